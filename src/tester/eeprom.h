@@ -1,0 +1,37 @@
+// The selected tester's identity and calibration memory, as bytes and as texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/bytes.h"
+#include "common/error.h"
+
+namespace qmb {
+
+// Both give Error::I2C_Write for any access that failed.
+Error::Code Read_Tester_EEPROM(uint16_t address, Bytes data);
+Error::Code Write_Tester_EEPROM(uint16_t address, Const_Bytes data);
+
+/// Where a record lies in each of the memory's two layouts.
+struct EEPROM_Location {
+    uint16_t old_layout;
+    uint16_t new_layout;
+
+    /// Its address in the selected tester.
+    [[nodiscard]] uint16_t Address() const;
+};
+
+bool Has_New_EEPROM_Layout();
+
+/// Empty when it cannot be read.
+std::string Tester_Serial_Number();
+
+inline constexpr size_t Max_Tester_Name_Length = 31;
+/// The name in the memory, or the model's name where the memory has no room for one. Empty when it cannot be read.
+std::string Read_Tester_Name();
+/// Writes nothing, and fails, for an empty or overlong name and on a model with a fixed one.
+Error::Code Write_Tester_Name(std::string_view name);
+
+} // namespace qmb

@@ -1,0 +1,62 @@
+// The testers on USB: the device table, and transfers that each open and close their device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "common/bytes.h"
+#include "common/load_state.h"
+#include "platform/usb.h"
+
+namespace qmb {
+
+using platform::Vendor_Request;
+
+/// A place in the device table, usable or not. The host counts list positions instead, which skip the unusable.
+using Device_Index = size_t;
+
+/// The selected tester. Written in driver/.
+inline Device_Index Current_Tester_Index = 0;
+/// Packet size of the selected tester's bulk pipe; 0 when it is read back by control transfers.
+inline uint32_t Bulk_Packet_Size = 0;
+inline const Load_State Selected_Link_State{Current_Tester_Index, Bulk_Packet_Size};
+
+// ---- The device table. A device outside it is unusable, and its product ID and version are 0.
+
+/// Lists the tester interfaces afresh and returns how many there are. What is known of each device stays.
+size_t Count_Tester_Devices();
+/// The devices that are both in the table and in the last listing.
+size_t Tester_Device_Count();
+/// Starts a new table from a new listing, with every device unusable, and reads the descriptors.
+bool Rebuild_Tester_Device_Table();
+/// Reads every device's descriptor, then checks every configuration. False at the first that fails.
+bool Read_Tester_Descriptors();
+
+uint16_t Tester_Product_ID(Device_Index device);
+uint16_t Tester_Device_Version(Device_Index device);
+/// Its firmware has been loaded.
+bool Tester_Usable(Device_Index device);
+void Set_Tester_Usable(Device_Index device, bool usable);
+/// It is usable and answers now.
+bool Tester_Present(Device_Index device);
+
+// ---- Transfers
+
+/// Null when there is no such device or it cannot be opened.
+std::unique_ptr<platform::Usb_Device> Open_Tester_Device(Device_Index device = Current_Tester_Index);
+
+/// Vendor IN request of at most 16384 bytes, tried up to four times. True only when all of `data` arrived.
+bool Tester_Vendor_Read(Vendor_Request request, Bytes data, Device_Index device = Current_Tester_Index);
+/// Vendor OUT request of at most 4096 bytes, tried up to four times.
+bool Tester_Vendor_Write(Vendor_Request request, Const_Bytes data = {}, Device_Index device = Current_Tester_Index);
+/// Vendor IN request of one byte to the selected tester.
+std::optional<uint8_t> Tester_Vendor_Read_Byte(Vendor_Request request);
+
+/// Sets Bulk_Packet_Size from the selected tester's first pipe.
+void Query_Bulk_Packet_Size();
+/// One bulk read of at most 1024 bytes from the sensor tester. False on any other tester, and unless it is complete.
+bool Read_Sensor_Bulk(uint8_t pipe, Bytes data);
+
+} // namespace qmb
