@@ -56,6 +56,293 @@ void QMB_CALL Clear_Driver_Error(void);
 
 /* ==== Tester models =============================================================================================== */
 
+/*
+ * Times count 10 ns unless a field says otherwise. A number in brackets is the field's index when the record is read as
+ * an array of 32-bit words; inside a nested record, one number for each place where that record occurs.
+ */
+
+/** A drive converter and the table words that feed it. */
+typedef struct Tester_Converter {
+    int32_t Full_Scale_mV;     /**< [3, 15, 27] Largest output; negative for an inverted drive. */
+    int32_t DAC_Bits;          /**< [4, 16, 28] */
+    int32_t DAC_Full_Scale_mV; /**< [5, 17, 29] The output at the DAC's largest code. */
+    int32_t Min_Period;        /**< [6, 18, 30] Shortest time per point, in ns. */
+    int32_t Max_Period;        /**< [7, 19, 31] Longest time per point, in us. */
+    int32_t Reserved;
+    int32_t Max_Table_Words;   /**< [9, 21, 33] */
+    int32_t DAC_XOR;           /**< [10, 22, 34] Turns a signed code into offset binary. */
+    int32_t Min_Table_Words;   /**< [11, 23, 35] */
+    int32_t DAC_Mask;          /**< [12, 24, 36] The DAC field of a table word. */
+    int32_t Control_Bits_Mask; /**< [13, 25, 37] The control bits above it. */
+} Tester_Converter;
+
+/** A measured channel. */
+typedef struct Tester_ADC {
+    int32_t Bits;          /**< [60, 66, 68, 70, 72] */
+    int32_t Full_Scale_mV; /**< [61, 67, 69, 71, 73] The input at 2^(Bits - 1) counts. */
+} Tester_ADC;
+
+/** A DAC that feeds a current into the sense input to cancel the sample's drift. */
+typedef struct Tester_Compensation_DAC {
+    int32_t Bits;           /**< [148, 153] */
+    int32_t Full_Scale_mV;  /**< [149, 154] */
+    int32_t Resistance_Ohm; /**< [150, 155] Between the DAC and the input. */
+    int32_t XOR;            /**< [151, 156] Turns a signed code into what the DAC takes. */
+} Tester_Compensation_DAC;
+
+/** What this model makes of one kind of internal amplifier; it replaces those words of the amplifier's ranges. */
+typedef struct Tester_Amplifier_Limits {
+    int32_t Monitor_Ratio;        /**< [158, 164, 170] Output per volt of the monitor input, x 1000. */
+    int32_t Ramp_Rate;            /**< [159, 165, 171] */
+    int32_t Rise_Time;            /**< [160, 166, 172] */
+    int32_t Min_Pulse_Width;      /**< [161, 167, 173] */
+    int32_t Bandwidth_Hz;         /**< [162, 168, 174] */
+    int32_t Maximum_Frequency_Hz; /**< [163, 169, 175] */
+} Tester_Amplifier_Limits;
+
+/** Sense counts become charge counts by Numerator / Denominator. */
+typedef struct Tester_Charge_Scale {
+    int32_t Denominator; /**< [244, 246] */
+    int32_t Numerator;   /**< [245, 247] */
+} Tester_Charge_Scale;
+
+/** What the tasks may ask of one of the sequencer's two clocks. */
+typedef struct Tester_Clock_Limits {
+    int32_t Min_Period;        /**< [288, 296] Shortest time per point; 0 when the model lacks this clock. */
+    int32_t Max_Length_us;     /**< [289, 297] Longest hysteresis. */
+    int32_t Min_Pulse_Width;   /**< [290, 298] Also the step in which pulse widths are made. */
+    int32_t Max_Pulse_us;      /**< [291, 299] */
+    int32_t Min_Leakage_Time;  /**< [292, 300] Of all points together. */
+    int32_t Max_Leakage_us;    /**< [293, 301] */
+    int32_t Min_Tickle_Period; /**< [294, 302] */
+    int32_t Max_Tickle_us;     /**< [295, 303] */
+} Tester_Clock_Limits;
+
+/** How many records the converters' pipeline lags behind the table. */
+typedef struct Tester_Read_Back_Lag {
+    int32_t All_Channels; /**< [308, 311] */
+    int32_t Sense_Extra;  /**< [309, 312] The sense channel lags this much more. */
+} Tester_Read_Back_Lag;
+
+/** The bounds of a delay or a soak. */
+typedef struct Tester_Delay_Limits {
+    int32_t Min;    /**< In 10 ns; for a delay that is given in the long unit, in 10 us. */
+    int32_t Max_ms; /**< The word after it. */
+} Tester_Delay_Limits;
+
+/** Everything that distinguishes a tester model. */
+typedef struct Tester_Capability_Record {
+    int32_t Family;            /**< [0] */
+    int32_t Device_Version;    /**< [1] The tester's bcdDevice. */
+    uint8_t New_EEPROM_Layout; /**< [2] */
+    uint8_t Reserved_2[3];
+    Tester_Converter Drive;     /**< [3] As the measured tasks use it. */
+    int32_t Output_Present;     /**< [14] */
+    Tester_Converter Output;    /**< [15] As DC bias and waveform use it; the sense information record shows it. */
+    int32_t Auxiliary_Present;  /**< [26] */
+    Tester_Converter Auxiliary; /**< [27] */
+
+    int32_t Repeating_Header_Mode; /**< [38] Header mode of a waveform whose table is rotated. */
+    int32_t Task_Header_Mode;      /**< [39] Header mode of every other task. */
+    int32_t Reserved_40[4];
+    int32_t Integrator_Open_Bits;   /**< [44] Control bits of a table word during which charge is collected, */
+    int32_t Integrator_Closed_Bits; /**< [45] and of one during which the integrator is held at zero. */
+    int32_t Reserved_46;
+    int32_t Skip_Bits;                     /**< [47] Control bits of a word whose record is not a point, */
+    int32_t Sample_Bits;                   /**< [48] and of one whose record is. */
+    int32_t Words_Per_Point;               /**< [49] */
+    int32_t Trigger_Interval;              /**< [50] In table words. */
+    int32_t Compensation_Trigger_Interval; /**< [51] */
+    int32_t Pulse_Rest_Words;              /**< [52] Words that end a pulse's block. */
+    int32_t Pulse_Strobe_Shift;            /**< [53] Words by which a pulse is sampled late. */
+    int32_t Min_Pulse_Count;               /**< [54] Fewest words of a pulse, and the words of its ramp. */
+    int32_t Reserved_55[3];
+    int32_t Delayed_Low_Bits; /**< [58] Low bits of the drive that are sent one word late. */
+    int32_t Charge_Factor;    /**< [59] Multiplies every charge; its sign is that of the sense path. */
+
+    Tester_ADC Drive_Voltage_ADC; /**< [60] */
+    int32_t Reserved_62[4];
+    Tester_ADC Sense_ADC;             /**< [66] */
+    Tester_ADC HV_Monitor_ADC;        /**< [68] */
+    Tester_ADC Sensor_1_ADC;          /**< [70] */
+    Tester_ADC Sensor_2_ADC;          /**< [72] */
+    uint8_t Has_ADC_Scale;            /**< [74] The tester's memory holds an ADC scale, */
+    uint8_t Has_ADC_Offsets;          /**< ADC offsets, */
+    uint8_t Has_Drive_DAC_Correction; /**< a drive DAC correction. */
+    uint8_t Reserved_74;
+    int32_t ADC_Min_Period; /**< [75] In ns. */
+    int32_t Reserved_76[2];
+    int32_t ADC_Max_Period; /**< [78] In us. */
+    int32_t Reserved_79;
+    int32_t ADC_Max_Records;   /**< [80] */
+    int32_t ADC_Channel_Count; /**< [81] */
+    int32_t Reserved_82;
+    int32_t Zero_Band;        /**< [83] Sense counts within which a sample at rest needs no compensation. */
+    int32_t Over_Range_Limit; /**< [84] Sense counts. */
+    int32_t Drift_Threshold;  /**< [85] Sense counts of drift from which the compensation is trimmed. */
+    int32_t Reserved_86[10];
+
+    /* What the sequencer adds to a delay by itself. */
+    int32_t Hysteresis_Delay_Overhead; /**< [96] Also of the output and compensation tasks. */
+    int32_t Next_Pulse_Overhead;       /**< [97] Between two pulses. */
+    int32_t Leakage_Soak_Overhead;     /**< [98] */
+    int32_t First_Segment_Overhead;    /**< [99] Before the first pulse, and before the delay of a C/V step. */
+    int32_t CV_Soak_Overhead;          /**< [100] */
+    int32_t Family_Setup_Value;        /**< [101] Handed back in every request. */
+    int32_t Reserved_102[12];
+    int32_t Sync_Output_Bit; /**< [114] Of a table word. */
+    int32_t Reserved_115[5];
+
+    int32_t Compensation_DAC_2_Defaults[13]; /**< [120] By amplification level. */
+    int32_t Compensation_DAC_1_Defaults[13]; /**< [133] */
+    int32_t Reserved_146[2];
+    Tester_Compensation_DAC Compensation_DAC_1; /**< [148] The fine one. */
+    uint8_t Has_Compensation_DAC_2;             /**< [152] */
+    uint8_t Reserved_152[3];
+    Tester_Compensation_DAC Compensation_DAC_2; /**< [153] The coarse one. */
+    int32_t Reserved_157;
+
+    Tester_Amplifier_Limits Amplifier_100V;      /**< [158] */
+    Tester_Amplifier_Limits Amplifier_200V;      /**< [164] */
+    Tester_Amplifier_Limits Amplifier_100V_Fast; /**< [170] */
+    int32_t Reserved_176;
+
+    int32_t CV_Hold_Time;               /**< [177] Rest between the two tickles of a C/V point. */
+    int32_t Range_Reference;            /**< [178] Ohms of feedback at which a low-resistance range has gain 1. */
+    int32_t Compensation_Stop_Time;     /**< [179] The compensation loop ends with the cycle that lasts this long. */
+    int32_t Max_Compensation_Length_us; /**< [180] */
+    int32_t Max_Task_Length;            /**< [181] In us. */
+    int32_t Max_Measured_Pulse_us;      /**< [182] */
+    int32_t Ramp_Offset_Points;         /**< [183] Points averaged for a ramp offset. */
+    int32_t Reserved_184;
+    int32_t Reference_Scale;    /**< [185] Counts per pF of the sense elements. */
+    int32_t Sense_Elements[11]; /**< [186] The integrator's capacitors, in 1 / Reference_Scale pF. */
+    uint8_t Has_CSense_Offsets; /**< [197] The tester's memory holds corrections of the sense elements. */
+    uint8_t Reserved_197[3];
+
+    /* The built-in samples; 0 for one that the model lacks. */
+    int32_t Reference_Resistor;        /**< [198] In ohms. */
+    int32_t Cref_Base;                 /**< [199] In fF; the tester's memory holds the rest. 1: nothing to read. */
+    int32_t Reference_Ferroelectric_A; /**< [200] */
+    int32_t Reference_Ferroelectric_B; /**< [201] */
+    int32_t Description_Flags;         /**< [202] Only shown in the description record. */
+    int32_t Reserved_203[34];
+
+    int32_t Max_Amplification_Attempts; /**< [237] */
+    int32_t Max_Compensation_Attempts;  /**< [238] */
+    int32_t Fast_Mode_Threshold;        /**< [239] A run below this length is short, or fast. */
+    int32_t Fast_Pulse_Threshold;       /**< [240] The same for a pulse's width. */
+    int32_t Reserved_241;
+    int32_t Short_Run_Constant;                 /**< [242] The sequencer constant of a short run, */
+    int32_t Normal_Run_Constant;                /**< [243] and of any other. */
+    Tester_Charge_Scale Short_Run_Charge_Scale; /**< [244] */
+    Tester_Charge_Scale Normal_Charge_Scale;    /**< [246] */
+    int32_t Reserved_248;
+    int32_t Amplification_Gain_Table[11]; /**< [249] By level; 0 for a level that is absent. */
+    int32_t Reserved_260[2];
+    int32_t Max_Amplification_Level; /**< [262] Highest level with the tester's own drive or internal amplifier. */
+    int32_t Min_Amplification_Level; /**< [263] */
+    int32_t Top_Amplification_Level; /**< [264] Highest level at all; auto-amplification goes up to it. */
+    int32_t Range_Values[13];        /**< [265] By level: the time that the drive needs per volt. */
+    int32_t Min_Tickle_Voltage;      /**< [278] Reported with the refusal of a tickle of 0. */
+
+    int32_t Fast_Clock_Threshold; /**< [279] Runs below its magnitude take the fast clock. */
+    int32_t Longest_Fast_Pulse;   /**< [280] Pulses and tickles up to it take the fast clock. */
+    int32_t Reserved_281;
+    int32_t Timebase_Unit_A;         /**< [282] Of the fast clock; 0 when there is none. */
+    int32_t Timebase_Unit_B;         /**< [283] Of the slow clock; 0 when there is none. */
+    int32_t Compensation_Start_Time; /**< [284] Length of the compensation loop's first cycle. */
+    int32_t Fast_Clock_Points;       /**< [285] Most points of a fast compensation run; the clock record shows it. */
+    int32_t Slow_Clock_Points;       /**< [286] Most points of any run with the slow clock. */
+    int32_t Max_Points;              /**< [287] Most points of a hysteresis with the fast clock, and of Set_Points. */
+    Tester_Clock_Limits Fast_Clock;  /**< [288] */
+    Tester_Clock_Limits Slow_Clock;  /**< [296] */
+    uint8_t Fast_Clock_Second_Wait;  /**< [304] The pipeline must be waited for after a run with the fast clock. */
+    uint8_t Reserved_304[3];
+    int32_t Segment_Option_Pass1;   /**< [305] Option byte, and gap words, of a segment with the fast clock. */
+    uint8_t Slow_Clock_Second_Wait; /**< [306] */
+    uint8_t Reserved_306[3];
+    int32_t Segment_Option_Pass0;        /**< [307] The same with the slow clock. */
+    Tester_Read_Back_Lag Fast_Clock_Lag; /**< [308] */
+    int32_t Reserved_310;
+    Tester_Read_Back_Lag Slow_Clock_Lag; /**< [311] */
+    int32_t Fast_Clock_Repeats;          /**< [313] Stream entries per table word. */
+    int32_t Slow_Clock_Repeats;          /**< [314] */
+    int32_t Fast_Clock_Count_Base;       /**< [315] Added to the counts of the stream's segment table. */
+    int32_t Slow_Clock_Count_Base;       /**< [316] */
+    int32_t Fast_Clock_Pulse_Words;      /**< [317] Most words of a pulse's two levels together. */
+    int32_t Slow_Clock_Pulse_Words;      /**< [318] */
+
+    Tester_Delay_Limits Hysteresis_Delay;      /**< [319] */
+    Tester_Delay_Limits Pulse_Delay;           /**< [321] */
+    Tester_Delay_Limits Hysteresis_Long_Delay; /**< [323] */
+    Tester_Delay_Limits Pulse_Long_Delay;      /**< [325] */
+    Tester_Delay_Limits Leakage_Soak;          /**< [327] */
+    Tester_Delay_Limits Leakage_Long_Soak;     /**< [329] */
+    Tester_Delay_Limits CV_Delay;              /**< [331] */
+    Tester_Delay_Limits CV_Soak;               /**< [333] */
+    int32_t Reserved_335[2];
+    int32_t Min_Waveform_Cycle; /**< [337] */
+    int32_t Reserved_338[5];
+    int32_t Sequencer_Time_Divisor; /**< [343] The tick of the sequencer's delays. */
+    int32_t Reserved_344;
+    int32_t Multipass_Sample_Delay; /**< [345] In words, on top of Fast_Clock_Lag.All_Channels. */
+    int32_t Gain_Scale;             /**< [346] The gain table's value for a gain of 1. */
+    int32_t Reserved_347[18];
+} Tester_Capability_Record;
+
+QMB_CHECK_OFFSET(Tester_Capability_Record, Drive, 4 * 3);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Output, 4 * 15);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Auxiliary, 4 * 27);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Task_Header_Mode, 4 * 39);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Skip_Bits, 4 * 47);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Drive_Voltage_ADC, 4 * 60);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Sense_ADC, 4 * 66);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Has_ADC_Scale, 4 * 74);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Over_Range_Limit, 4 * 84);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Family_Setup_Value, 4 * 101);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Sync_Output_Bit, 4 * 114);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Compensation_DAC_2_Defaults, 4 * 120);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Compensation_DAC_1, 4 * 148);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Amplifier_100V, 4 * 158);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Max_Task_Length, 4 * 181);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Sense_Elements, 4 * 186);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Cref_Base, 4 * 199);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Fast_Mode_Threshold, 4 * 239);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Amplification_Gain_Table, 4 * 249);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Range_Values, 4 * 265);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Timebase_Unit_A, 4 * 282);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Fast_Clock, 4 * 288);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Segment_Option_Pass1, 4 * 305);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Hysteresis_Delay, 4 * 319);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Min_Waveform_Cycle, 4 * 337);
+QMB_CHECK_OFFSET(Tester_Capability_Record, Sequencer_Time_Divisor, 4 * 343);
+QMB_CHECK_SIZE(Tester_Capability_Record, 1460);
+
+/** A model's limits in the host's own units. The library reads only the three that describe the tester's drive. */
+typedef struct Tester_Timing_Record {
+    int32_t Max_Drive_mV;      /**< [0] */
+    int32_t Drive_Step_mV;     /**< [1] */
+    int32_t Max_Amplified_mV;  /**< [2] With the internal amplifier. */
+    int32_t Amplified_Step_mV; /**< [3] */
+    int32_t Host_Limits_4[5];
+    int32_t Rise_Time; /**< [9] Of the drive, to full scale. */
+    int32_t Host_Limits_10[5];
+    int32_t Min_Pulse_Width; /**< [15] */
+    int32_t Bandwidth_Hz;    /**< [16] */
+    int32_t Host_Limits_17[6];
+} Tester_Timing_Record;
+
+QMB_CHECK_OFFSET(Tester_Timing_Record, Rise_Time, 4 * 9);
+QMB_CHECK_OFFSET(Tester_Timing_Record, Min_Pulse_Width, 4 * 15);
+QMB_CHECK_SIZE(Tester_Timing_Record, 92);
+
+/**
+ * The selected tester's record, for its version and the waveform mode of the last measurement. Without a tester, or
+ * for an unknown one, that of family 101. Valid until the next Assign_Tester_Index.
+ */
+Tester_Capability_Record* QMB_CALL What_Is_Tester_USD(void);
+
 /* ==== Finding and selecting a tester ============================================================================== */
 
 /* ==== The tester's memory ========================================================================================= */
@@ -165,6 +452,16 @@ QMB_CHECK_SIZE(Evaluation_Booleans, 18);
 /* ==== The coded entry ============================================================================================= */
 
 /* ==== The oscilloscope of the small testers ======================================================================= */
+
+/** The host's block for fetching a capture. */
+typedef struct Oscilloscope_Transfer {
+    uint32_t Length; /**< Bytes of samples. */
+    uint8_t Status;  /**< Out. Families 110 and 120: the tester's status byte, or 2 when the transfer failed. */
+    uint8_t* Data;   /**< Length bytes. Families 110 and 120: one more, since the status byte comes first. */
+} Oscilloscope_Transfer;
+
+QMB_CHECK_OFFSET(Oscilloscope_Transfer, Status, 4);
+QMB_CHECK_OFFSET(Oscilloscope_Transfer, Data, 8);
 
 /* ==== Instruments on the accessory bus ============================================================================ */
 

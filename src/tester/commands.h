@@ -1,0 +1,42 @@
+// The vendor requests that the tester families share. A family that lacks a request is not sent it.
+#pragma once
+
+#include <cstdint>
+
+#include "common/bytes.h"
+#include "tester/usb_link.h"
+
+namespace qmb {
+
+/// Also forgets the option and range words that the tester was last sent.
+void Reset_Tester_Device(Device_Index device = Current_Tester_Index);
+/// The same, but only on the families that are reset at every selection.
+void Reset_Current_Tester_If_Supported();
+/// Has the tester rewrite its own logic, which takes four seconds.
+void Reflash_Tester(Device_Index device);
+
+/// Sends a task stream and starts it. False when a transfer failed or the tester has no sequencer.
+bool Download_Tester_Task(Const_Bytes stream);
+
+enum class Wait_Outcome { Done, Stopped, Failed };
+
+/// Waits for the end of the running task while the stop window is up, which it leaves for the caller to close.
+Wait_Outcome Wait_Tester_Not_Busy();
+/// False when the parameter was not sent, or the tester did not finish loading it.
+bool Load_Tester_Parameter_And_Wait(uint32_t value);
+
+void Abort_Tester_Sequence();
+/// Tells a running waveform to go on. False when the transfer failed.
+bool Send_Tester_Command_D6();
+
+/// Puts the low 16 bits of a table word on the drive at once. False when the transfer failed.
+bool Write_Tester_Config_Word(uint32_t word);
+/// 0 V, with the integrator closed.
+void Set_Drive_To_Rest_Level();
+
+/// Returns the value.
+int32_t Write_Compensation_DAC_1(int32_t value);
+/// Returns the value, or 1 on a family without that DAC.
+int32_t Write_Compensation_DAC_2(int32_t value);
+
+} // namespace qmb

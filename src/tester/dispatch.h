@@ -1,0 +1,53 @@
+// What each family does in its own way: timebase, signal path and ranges. Each call serves the selected tester.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "QMB_USB_Driver.h"
+#include "common/error.h"
+#include "tester/task_header.h"
+
+namespace qmb {
+
+/// What a segment's timebase is loaded with for a time per word.
+int32_t Get_Timebase_Divisor(int32_t period, bool fast_clock);
+/// The same for an output that runs until it is cancelled.
+int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock);
+/// False for a period that overflows the 24-bit divisor of families 48 and 100 to 103.
+bool Period_Fits_Timebase(int32_t period);
+
+// The three set-ups switch the signal path for the request's level, which they may change. They leave a fault of the
+// test head, or Error::Download_Failed for a range packet that did not arrive, in the request's Error_Code.
+
+/// For a measured run. Returns the sequencer constant.
+int32_t Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header);
+/// For a DC bias or a waveform. `pass_flag` is whether the header mode is other than 0.
+void Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag);
+/// For the low-resistance ranges. Returns the sequencer constant, or nothing on a family without those ranges, which
+/// is Error::Range_Config_Unsupported.
+std::optional<int32_t> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header);
+
+/// The record's range value of a level; a level above the table is returned as it is.
+int32_t Range_Value_By_Index(int32_t level);
+/// The same, but fixed on families 45 and 46.
+int32_t Get_Range_Value(int32_t level);
+/// How much more sensitive the next lower level is.
+double Range_Step_Ratio(int32_t level);
+
+struct Range_Table {
+    std::array<int32_t, 11> gains;
+    int32_t scale; ///< The record's Gain_Scale, or a tenth of it.
+};
+
+/// The gains of the levels as the last set-up has switched them; on most families those of the record.
+Range_Table Effective_Range_Table();
+
+/// A full scale of the record as it reaches the sample: family 70's test head takes a share of it.
+int32_t Effective_Drive_Full_Scale(int32_t full_scale);
+
+/// What a nonzero status byte of the read-back means.
+Error::Code Decode_Run_Status(uint8_t status);
+
+} // namespace qmb

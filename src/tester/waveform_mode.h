@@ -1,0 +1,14 @@
+// The full-size testers run short waveforms through a second, fast signal path with a record of its own.
+#pragma once
+
+#include <cstdint>
+
+namespace qmb {
+
+/// Sets Fast_Waveform_Mode. A change also drops the compensation, which was trimmed on the other path.
+void Switch_Waveform_Mode(bool fast);
+
+/// Chooses Fast_Waveform_Mode and Long_Acquisition for a sweep of this length (points x period, in 10 ns).
+void Choose_Waveform_Mode(int64_t length);
+
+} // namespace qmb
