@@ -349,6 +349,116 @@ Tester_Capability_Record* QMB_CALL What_Is_Tester_USD(void);
 
 /* ==== The accessory bus and the amplifiers ======================================================================== */
 
+/* Bus addresses have eight bits: the 7-bit address shifted left. A failed transfer leaves 52 or 53 in the error record.
+ */
+
+/** Sets word i of 128 to 1 when address 2i answers, else to 0. Returns the last word. All 0 without a bus. */
+uint32_t QMB_CALL Scan_I2C_Bus(uint32_t* answered);
+/** Copies the name of what belongs at an address, or "Unknown", into 16 bytes. Returns 0, or 22 for a null pointer. */
+int32_t QMB_CALL Get_I2C_Accessory_Description(uint32_t address, char* description);
+
+/** Sets a channel (0 to 7; 4 has no DAC) of the magnetic-field board. 1 on success. Beyond 10.036 V: error 24. */
+uint32_t QMB_CALL Set_Voltage_on_I2C_DAC(double volts, uint32_t channel);
+/** Reads a channel of that board back. On failure *volts is 0. */
+bool QMB_CALL Read_Voltage_on_I2C_DAC(double* volts, uint32_t channel);
+/** Closes (nonzero) or opens a channel's relay. */
+bool QMB_CALL Set_I2C_DAC_Relay(uint8_t on, uint32_t channel);
+/** 1 when the relay is closed; 0 when it is open or cannot be read. */
+uint32_t QMB_CALL Get_I2C_DAC_Relay(uint32_t channel);
+
+/**
+ * Selects the range of the external 200 V amplifier: 10, 50, 100 or 200 (volts), or 0 for none. 1 on success.
+ * When the amplifier is there but cannot be switched, the earlier range stays in force.
+ */
+uint8_t QMB_CALL Set_External_200_V_Gain(int32_t gain);
+
+/** Reads the digital inputs of a VSTIK tester; 0 when the transfer fails. Always returns 0. */
+uint32_t QMB_CALL VSTIK_Read_From_DIO(uint32_t* inputs);
+/** Writes one of its two digital registers, 0x2B or 0x2C. 1 on success. */
+uint32_t QMB_CALL VSTIK_Write_To_DIO(uint32_t request, uint32_t value);
+
+enum { Max_Amplifier_Ranges = 8 };
+
+/** The drive ranges of the selected tester. Slot 0 is its own drive; the internal amplifier's ranges follow. */
+typedef struct Amplifier_Ranges {
+    uint32_t Range_Count;
+    /** 0 none, 255 unrecognised, 7 an older amplifier, 10 or 12 one with an expander, 0xAxxxxxxx with a controller. */
+    uint32_t Amplifier_ID;
+    int32_t Voltage_Limit[Max_Amplifier_Ranges]; /**< mV. */
+    int32_t Current_Limit[Max_Amplifier_Ranges];
+    int32_t Slew_Rate[Max_Amplifier_Ranges]; /**< V/s. */
+    int32_t Gain[Max_Amplifier_Ranges];      /**< In thousandths; negative for an inverting amplifier. */
+    int32_t Offset[Max_Amplifier_Ranges];
+    int32_t Monitor_Ratio[Max_Amplifier_Ranges];
+    int32_t Monitor_Offset[Max_Amplifier_Ranges];
+    int32_t Rise_Time[Max_Amplifier_Ranges];              /**< In the units of the timing record, */
+    int32_t Fall_Time[Max_Amplifier_Ranges];              /**< likewise. */
+    int32_t Large_Signal_Bandwidth[Max_Amplifier_Ranges]; /**< Hz. */
+    int32_t Small_Signal_Bandwidth[Max_Amplifier_Ranges]; /**< Hz. */
+    char Name[16];
+    char Part_Number[16];
+    int32_t Reserved[Max_Amplifier_Ranges]; /**< Always 0. */
+} Amplifier_Ranges;
+
+QMB_CHECK_OFFSET(Amplifier_Ranges, Voltage_Limit, 8);
+QMB_CHECK_OFFSET(Amplifier_Ranges, Gain, 104);
+QMB_CHECK_OFFSET(Amplifier_Ranges, Rise_Time, 232);
+QMB_CHECK_OFFSET(Amplifier_Ranges, Name, 360);
+QMB_CHECK_OFFSET(Amplifier_Ranges, Reserved, 392);
+QMB_CHECK_SIZE(Amplifier_Ranges, 424);
+
+/** One slot of Amplifier_Ranges. */
+typedef struct Amplifier_Range {
+    int32_t Voltage_Limit;
+    int32_t Current_Limit;
+    int32_t Slew_Rate;
+    int32_t Gain;
+    int32_t Offset;
+    int32_t Monitor_Ratio;
+    int32_t Monitor_Offset;
+    int32_t Rise_Time;
+    int32_t Fall_Time;
+    int32_t Large_Signal_Bandwidth;
+    int32_t Small_Signal_Bandwidth;
+} Amplifier_Range;
+
+/** The internal amplifier with its highest range. */
+typedef struct Internal_HVA_Record {
+    uint32_t Amplifier_ID;
+    Amplifier_Range Range;
+    char Name[16];
+    char Part_Number[16];
+} Internal_HVA_Record;
+
+QMB_CHECK_OFFSET(Internal_HVA_Record, Name, 48);
+QMB_CHECK_SIZE(Internal_HVA_Record, 80);
+
+/** The library's own table. It lives until unload, and every tester selection rewrites it. */
+Amplifier_Ranges* QMB_CALL Read_Tester_Internal_Amp_Parameters(void);
+/** Returns 0, or 22 for a null pointer. */
+int32_t QMB_CALL Read_Tester_Internal_HVA_Parameters(Internal_HVA_Record* record);
+/**
+ * Switches to a slot of the table, which takes up to two seconds. Returns 0, 91 for a slot outside the table, or 95
+ * when the amplifier did not switch: no range is selected then, and an open interlock leaves 56 in the error record.
+ */
+uint32_t QMB_CALL Set_Internal_Amp_Level(int32_t range_index);
+/** The amplifier's class: 1 up to 100 V, 2 200 V, 3 500 V. Returns 1, or 0 (and class 0) when it has none of these. */
+uint32_t QMB_CALL Read_Tester_Internal_Amplifier_Index(uint32_t* voltage_class);
+/** Families 45 and 46: notes in the tester's memory that its amplifier is of class 2, or else 1. Returns 0 or 52. */
+uint32_t QMB_CALL Write_Tester_Internal_Amplifier_Index(uint32_t voltage_class);
+/** Returns to range 0 and fills the table with the factory values of the amplifier. Always returns 1. */
+uint32_t QMB_CALL Load_Tester_Internal_HVA_Defaults(void);
+/**
+ * Stores the table in the amplifier's controller and identifies the amplifier afresh. False, with nothing written,
+ * unless a controller was identified and its ranges were read or defaulted.
+ */
+bool QMB_CALL Write_Tester_Internal_HVA_Parameters(void);
+
+/** Writes the factory record of a board code into the attached board. Returns 0, 89 for an unknown code, or 52. */
+uint32_t QMB_CALL Load_HVI_or_HVA_EEPROM_on_Request_from_Orvian(uint32_t board_code);
+/** Does nothing and returns 0. */
+uint32_t QMB_CALL Test_HVI_Parallel_Port(void);
+
 /* ==== Measurement requests ======================================================================================== */
 
 /** The head of every measurement request. Each task's own request starts with it. */

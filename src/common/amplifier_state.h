@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "QMB_USB_Driver.h"
 #include "common/load_state.h"
 
 namespace qmb {
@@ -14,11 +15,37 @@ inline int32_t External_Amp_Gain = 0;
 /// An amplifier is wired permanently into the drive. Written by Get_Accessory_Configuration.
 inline bool HV_Interface_Detected = false;
 
-/// Which internal amplifier the tester has. The host sees a copy in the range table.
-inline uint32_t Internal_Amplifier_ID = 0;
+/// The host reads it in place.
+inline Amplifier_Ranges Amplifier_Range_Table{};
+/// Which internal amplifier the tester has.
+inline uint32_t& Internal_Amplifier_ID = Amplifier_Range_Table.Amplifier_ID;
 
 inline const Load_State Amplifier_State{Current_Amp_Range_Index, External_Amp_Gain, HV_Interface_Detected,
-                                        Internal_Amplifier_ID};
+                                        Amplifier_Range_Table};
+
+/// A slot of the table; slot 0 for an index outside it.
+inline Amplifier_Range Amp_Range(int32_t index)
+{
+    const Amplifier_Ranges& table = Amplifier_Range_Table;
+    const int32_t k = index >= 0 && index < Max_Amplifier_Ranges ? index : 0;
+    return {table.Voltage_Limit[k],
+            table.Current_Limit[k],
+            table.Slew_Rate[k],
+            table.Gain[k],
+            table.Offset[k],
+            table.Monitor_Ratio[k],
+            table.Monitor_Offset[k],
+            table.Rise_Time[k],
+            table.Fall_Time[k],
+            table.Large_Signal_Bandwidth[k],
+            table.Small_Signal_Bandwidth[k]};
+}
+
+/// The selected range; the tester's own drive while none is selected.
+inline Amplifier_Range Current_Amp_Range()
+{
+    return Amp_Range(Current_Amp_Range_Index);
+}
 
 /// The internal amplifier is one of the 500 V kind, whose controller switches the signal path itself.
 inline bool Has_500V_PIC_Amplifier()
