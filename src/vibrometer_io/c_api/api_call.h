@@ -1,0 +1,33 @@
+// The boundary between the host's C and the library's exceptions.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace Vibrometer::IO {
+
+void SetLastStatus(std::string_view text) noexcept;
+
+/// For a catch block: makes the exception's text the last status and returns its status code.
+int32_t ReportCurrentException() noexcept;
+
+/// Runs the work of an export and returns its status. The outcome's text is kept for VibLastCommunicationStatus.
+template <typename Work>
+int32_t RunApiCall(const Work& work) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+        return ReportCurrentException();
+    }
+    SetLastStatus("Success");
+    return 0;
+}
+
+/// Throws InvalidArgument for a null pointer.
+void CheckNotNull(const void* argument);
+
+/// Fills the host's buffer with as much of the text as fits before a terminating zero, and zeros after it.
+void CopyTruncated(std::string_view text, char* buffer, uint32_t size) noexcept;
+
+} // namespace Vibrometer::IO
