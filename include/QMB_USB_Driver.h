@@ -575,6 +575,423 @@ QMB_CHECK_OFFSET(Oscilloscope_Transfer, Data, 8);
 
 /* ==== Instruments on the accessory bus ============================================================================ */
 
+/* Selecting a tester resets each of these instruments, and so does unloading. A record that a Get_ function returns
+ * lives until unload. Every function here accepts a null pointer. */
+
+/** A DAC's code is (volts * 1000 - Offset) * 1e6 / Gain. Volts beyond the limit, volts that are not finite and a
+ * blank calibration are refused, and nothing is sent. */
+typedef struct Instrument_DAC_Calibration {
+    int32_t Limit;  /**< mV, either side of 0. */
+    int32_t Gain;   /**< nV per count. */
+    int32_t Offset; /**< mV at code 0. */
+} Instrument_DAC_Calibration;
+
+/** An ADC's volts are counts * Gain / 1e9 + Offset / 1000. */
+typedef struct Instrument_ADC_Calibration {
+    int32_t Gain;   /**< nV per count. */
+    int32_t Offset; /**< mV at 0 counts. */
+} Instrument_ADC_Calibration;
+
+/* ---- 5521 LCR meter ---- */
+
+/** t0, t1, ... are the bytes of Transfer_Area. */
+enum KVT_5521_LCR_Command {
+    KVT_5521_Reset = -64,             /**< Identifies the meter, reads its calibration and sets it up. */
+    KVT_5521_Select_Path = -63,       /**< t0 nonzero: the reference impedance; 0: the sample. */
+    KVT_5521_Select_Range = -62,      /**< t0: the range index. */
+    KVT_5521_Select_Clock = -61,      /**< The converter runs at 16 MHz / 2^(t0 & 3). */
+    KVT_5521_Send_C4 = -60,           /**< The controller's command 0xC4 with t0. */
+    KVT_5521_Write_Calibration = -55, /**< 111 when 4 * Range_Count + 8 * Pair_Count exceeds 48. */
+    KVT_5521_Set_Sweep_Relay = -54,   /**< t0 nonzero: as during a sweep. */
+    KVT_5521_Pulse = -53,             /**< From the Pulse_ fields. */
+    KVT_5521_Read_Status = -49,       /**< The raw reply goes to t0 to t35. */
+    KVT_5521_Set_Up_Counter = -48,    /**< With t0 to t4. */
+    KVT_5521_Send_D1 = -47,           /**< The controller's command 0xD1. */
+    KVT_5521_Measure_Frequency = -33, /**< Into Frequency. Ranges one step a call: repeat until it settles. */
+    KVT_5521_Clear_Switch_C5 = -29,   /**< Clears switch C7 first. */
+    KVT_5521_Clear_Switch_C6 = -28,   /**< The three switches are named after the controller's commands. */
+    KVT_5521_Set_Switch_C5 = -27,
+    KVT_5521_Set_Switch_C6 = -26,
+    KVT_5521_Set_Vout1 = -25, /**< To Vout1_Volts. */
+    KVT_5521_Set_Vout2 = -24, /**< To Vout2_Volts. */
+    KVT_5521_Clear_Switch_C7 = -23,
+    KVT_5521_Set_Switch_C7 = -22, /**< Sets switch C5 first. */
+    KVT_5521_Send_EB = -21,       /**< The controller's command 0xEB. */
+    KVT_5521_Set_Up_DAC = -19,    /**< With t4. */
+    KVT_5521_Read_ADC = -17,      /**< Into ADC_Volts. */
+    KVT_5521_Set_Up_ADC = -16,
+
+    /* These give 110 until a reset has identified the meter. */
+    KVT_5521_Local_Write = -52, /**< t0 bytes (at most 63) from t1 on, the chip's address first. */
+    KVT_5521_Local_Read = -51,  /**< t0 bytes (at most 61) from the chip at t1; they arrive from t3 on. */
+    KVT_5521_Auto_Range = -50,  /**< Chooses clock and range for Start_Frequency. */
+    KVT_5521_Program_Sweep = -46,
+    KVT_5521_Reset_Converter = -45,
+    KVT_5521_Standby = -44,
+    KVT_5521_Excite = -43, /**< At the start frequency, by Excitation_Range and Gain_Select. */
+    KVT_5521_Start_Pass = -42,
+    KVT_5521_Read_Converter_Status = -41,
+    KVT_5521_Read_Point = -40, /**< Into Last_Real and Last_Imaginary. */
+    KVT_5521_Next_Point = -39,
+    KVT_5521_Repeat_Point = -38,
+    KVT_5521_Power_Down = -37,
+    KVT_5521_Release_Converter = -36, /**< Ends the converter's reset. */
+    KVT_5521_Read_Temperature = -34,
+    KVT_5521_Sweep = -32,     /**< A whole measurement, into Real, Imaginary and Phase. */
+    KVT_5521_Sweep_Pass = -31 /**< Raw readings of the selected path, from Point_Index on. */
+};
+
+/** In the unit of the pulse times. */
+typedef struct KVT_5521_Time_Limits {
+    int32_t Minimum;
+    int32_t Maximum;
+    int32_t Base; /**< What the controller adds by itself. */
+} KVT_5521_Time_Limits;
+
+/** The frequency counter adapts these after every measurement. */
+typedef struct KVT_5521_Counter {
+    int32_t Cycles;
+    int32_t Clocks; /**< Of 4 MHz. */
+    int32_t Reserved;
+    uint32_t Control; /**< Bits 0 to 2: k of the divider 2^(k + 1). Bit 3 bypasses it. */
+    uint8_t Mode;     /**< 0 counts cycles, 0xFF times one period. */
+    uint8_t Setup;
+    uint8_t Prescale; /**< 1 or 10. */
+    uint32_t Gates;   /**< How long a period may be, in 65536 clocks. */
+    uint32_t Max_Gates;
+    uint32_t Enough_Clocks; /**< Fewer make the next measurement take a finer range. */
+    uint8_t Status;         /**< The start byte, then the counter's status. */
+} KVT_5521_Counter;
+
+typedef struct KVT_5521_LCR_Record {
+    uint32_t Magic; /**< 0x3917 once identified. */
+    uint32_t Model; /**< 0x5521 once identified. */
+    uint32_t Revision;
+    uint8_t Bus_Address;
+    char Name[17];
+    char Revision_Text[17];
+    int8_t Range_Count;    /**< 0 to 8. */
+    int32_t Range_Ohms[8]; /**< The reference impedance of each range, the highest first. */
+    int8_t Pair_Count;     /**< 0 to 8 calibration pairs, kept for the host. */
+    int32_t Pair_First[8];
+    int32_t Pair_Second[8];
+    int32_t Command; /**< In: a KVT_5521_LCR_Command. Out: the last one run on its behalf. */
+    uint32_t Serial;
+    uint32_t Sweep_Check; /**< 0 or 116 to 120 after a sweep; a status byte after a reset. */
+    uint8_t Status_Bytes[3];
+    uint8_t Relays;
+    int32_t Converter_Clock; /**< Hz. */
+    int32_t Range_Index;
+    int32_t Reserved_AC;
+    double Start_Frequency;     /**< 100 to 100000 Hz. */
+    double Increment_Frequency; /**< 0.1 to 100000 Hz. The sweep ends at 100011 Hz at most. */
+    int32_t Increments;         /**< 1 to 511: one less than the points. */
+    int32_t Settling_Cycles;    /**< 1 to 2044. */
+    int32_t Excitation_Range;   /**< 0, 1 or 2. */
+    uint32_t Converter_Control;
+    int32_t Gain_Select; /**< 0 sets the converter's gain bit. */
+    uint32_t Converter_Status;
+    int32_t Point_Index;
+    int32_t Reserved_DC;
+    double Temperature; /**< Degrees Celsius. */
+    Instrument_DAC_Calibration Vout1_Calibration;
+    Instrument_DAC_Calibration Vout2_Calibration;
+    Instrument_ADC_Calibration ADC_Calibration;
+    double Vout1_Volts;
+    double Vout2_Volts;
+    double ADC_Volts;
+    double Frequency; /**< Hz. */
+    KVT_5521_Counter Counter;
+    int32_t Last_Real;
+    int32_t Last_Imaginary;
+    int32_t Reserved_154;
+    double Real[512]; /**< After a sweep the length of (Real, Imaginary) is the admittance in siemens, */
+    double Imaginary[512];
+    double Phase[512];          /**< and this is its phase in degrees, above -180 and up to 180. */
+    double Reference_Real[512]; /**< Raw readings of the reference impedance. */
+    double Reference_Imaginary[512];
+    uint8_t Reserved_5158;
+    uint8_t Pulse_Mode;
+    int32_t Pulse_Delay;
+    int32_t Pulse_Time;
+    int32_t Reserved_5164;
+    double Pulse_Volts[2];
+    KVT_5521_Time_Limits Pulse_Delay_Limits;
+    KVT_5521_Time_Limits Pulse_Time_Limits;
+    uint8_t Transfer_Area[64]; /**< Inputs of commands and raw replies. Most commands overwrite it. */
+} KVT_5521_LCR_Record;
+
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Name, 0x0D);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Range_Count, 0x2F);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Pair_First, 0x54);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Command, 0x94);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Relays, 0xA3);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Start_Frequency, 0xB0);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Temperature, 0xE0);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Vout1_Volts, 0x108);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Counter, 0x128);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Counter.Mode, 0x138);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Counter.Status, 0x148);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Last_Real, 0x14C);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Real, 0x158);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Pulse_Mode, 0x5159);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Pulse_Volts, 0x5168);
+QMB_CHECK_OFFSET(KVT_5521_LCR_Record, Transfer_Area, 0x5190);
+QMB_CHECK_SIZE(KVT_5521_LCR_Record, 0x51D0);
+
+KVT_5521_LCR_Record* QMB_CALL Get_KVT_5521_LCR(void);
+/** Runs the record's Command and returns a driver error code; 80 on a tester without an accessory bus. */
+int32_t QMB_CALL KVT_5521_LCR(void);
+/** Reads the meter's status and gives its Vout2 EnaB flag as 0 or 1. 110 until the meter is identified. */
+int32_t QMB_CALL KVT_5521_LCR_Get_Vout2_EnaB_Status(uint32_t* flag);
+
+/* ---- 5532 signal generator ---- */
+
+/** Kept for the host. Only the first three limits are stored in the generator. */
+typedef struct KVT_5532_Parameter_Set {
+    uint32_t Words[3];
+    uint32_t Reserved;
+    double Values[2];
+    uint32_t Stored_Limits[3];
+    uint32_t Other_Limits[3];
+} KVT_5532_Parameter_Set;
+
+/** The frequency counter ranges from the reading before. */
+typedef struct KVT_5532_Counter {
+    uint8_t Control; /**< Bit 0 started, bit 3 prescaler on. */
+    uint8_t Status;  /**< Bit 3 prescaled by 4, bit 6 carry of Cycles, bit 7 carry of Clocks. */
+    uint8_t Range;   /**< Bits 0 to 2: k of the divider 2^(k + 1). Bit 3 bypasses it. */
+    uint32_t Cycles;
+    uint32_t Setup[2];
+    uint32_t Clocks; /**< Of 2 MHz. */
+    uint32_t Flags;
+} KVT_5532_Counter;
+
+typedef struct KVT_5532_SigGen_Record {
+    uint32_t Magic; /**< 0x3917 once identified. */
+    uint32_t Model; /**< 0x5532 once identified. */
+    uint32_t Revision;
+    uint32_t Serial;
+    uint8_t Bus_Address;
+    char Name[17];
+    char Revision_Text[17];
+    uint32_t Reserved_34;
+    uint32_t Status;
+    int32_t Last_Switch_Command; /**< As a signed byte. */
+    uint8_t Status_Bytes[4];
+    uint32_t Reserved_44;
+    Instrument_DAC_Calibration Vout1_Calibration;
+    Instrument_DAC_Calibration Vout2_Calibration;
+    Instrument_ADC_Calibration ADC_Calibration;
+    int32_t Other_Calibration[3];
+    Instrument_DAC_Calibration Offset_Calibration;
+    int32_t Reference_Clock; /**< Hz. */
+    uint32_t Reserved_84[3];
+    double Vout1_Volts; /**< The last values set, */
+    double Vout2_Volts;
+    double Offset_Volts;
+    double ADC_Volts; /**< and read. */
+    double Frequency;
+    KVT_5532_Counter Counter;
+    KVT_5532_Parameter_Set Sets[2];
+    uint8_t Transfer_Area[64]; /**< The last sub-command or raw reply. */
+} KVT_5532_SigGen_Record;
+
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Revision_Text, 0x22);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Status, 0x38);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Vout1_Calibration, 0x48);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Offset_Calibration, 0x74);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Vout1_Volts, 0x90);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Counter, 0xB8);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Counter.Clocks, 0xC8);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Sets, 0xD0);
+QMB_CHECK_OFFSET(KVT_5532_Parameter_Set, Stored_Limits, 0x20);
+QMB_CHECK_OFFSET(KVT_5532_SigGen_Record, Transfer_Area, 0x140);
+QMB_CHECK_SIZE(KVT_5532_SigGen_Record, 0x180);
+
+KVT_5532_SigGen_Record* QMB_CALL Get_KVT_5532_SigGen(void);
+
+/* These three work on the record passed, or on the library's own when it is null. */
+/** Identifies the generator and reads its status. 9999: no answer; 161: another instrument. */
+int32_t QMB_CALL KVT_5532_Read_Status(KVT_5532_SigGen_Record* record);
+/** Reads identity, texts and calibration from the generator's memory. 0 or 9999. */
+int32_t QMB_CALL KVT_5532_Read_Calibration(KVT_5532_SigGen_Record* record);
+/** Stores texts and calibration. 9999: the record is not identified; 52: the write failed. */
+int32_t QMB_CALL KVT_5532_Write_Calibration(KVT_5532_SigGen_Record* record);
+
+/* The rest give 222 until the library's record is identified. */
+/** 84: volts out of range; 9999: the transfer failed. */
+int32_t QMB_CALL KVT_5532_Set_SigGen_OffSet_Volts(double volts);
+int32_t QMB_CALL KVT_5532_Set_Vout1_Volts(double volts);
+int32_t QMB_CALL KVT_5532_Set_Vout2_Volts(double volts);
+/** The volts are 0 after a failure. */
+int32_t QMB_CALL KVT_5532_Read_ADC(double* volts);
+/** Takes 100 ms and ranges one step a call: repeat until it settles. The result is 0 after a failure. */
+int32_t QMB_CALL KVT_5532_Read_Frequency_Counter(double* hertz);
+/** The switches: nonzero is on. 52: the transfer failed. */
+int32_t QMB_CALL KVT_5532_Set_XC_Ena(uint8_t on);
+int32_t QMB_CALL KVT_5532_Set_WVFRM_Relay(uint8_t on);
+int32_t QMB_CALL KVT_5532_Set_Vout2_Relay(uint8_t on);
+int32_t QMB_CALL KVT_5532_Set_Freq_Cntr_Comparator_Shutdown(uint8_t on);
+int32_t QMB_CALL KVT_5532_Set_Freq_Cntr_Prescaler(uint8_t on);
+/** Sends nothing. */
+int32_t QMB_CALL KVT_5532_Set_SigGen(void);
+
+/* ---- 8876 matrix board ---- */
+
+typedef struct KVT_8876_Matrix_Board_Record {
+    uint32_t Reserved_00;
+    uint32_t Last_Error;
+    uint32_t Magic; /**< 0x3917 once identified. */
+    uint32_t Model; /**< 0x8876 once identified. */
+    uint32_t Revision;
+    uint32_t Serial;
+    char Name[17];
+    char Revision_Text[17];
+    uint8_t Bus_Address;
+    uint32_t Status;
+    uint8_t Status_Bytes[3];
+    Instrument_DAC_Calibration DacA_Calibration;
+    Instrument_DAC_Calibration DacB_Calibration;
+    uint32_t In_Out_Relays; /**< The last values set. A status read refreshes this one. */
+    uint32_t Bank_Relays;
+    uint32_t Buffer_Relays;
+    double DacA_Volts;
+    double DacB_Volts;
+    uint8_t Transfer_Area[128];
+    uint8_t Padding[128]; /**< Zeros. */
+} KVT_8876_Matrix_Board_Record;
+
+QMB_CHECK_OFFSET(KVT_8876_Matrix_Board_Record, Name, 0x18);
+QMB_CHECK_OFFSET(KVT_8876_Matrix_Board_Record, Bus_Address, 0x3A);
+QMB_CHECK_OFFSET(KVT_8876_Matrix_Board_Record, Status_Bytes, 0x40);
+QMB_CHECK_OFFSET(KVT_8876_Matrix_Board_Record, DacA_Calibration, 0x44);
+QMB_CHECK_OFFSET(KVT_8876_Matrix_Board_Record, DacA_Volts, 0x68);
+QMB_CHECK_OFFSET(KVT_8876_Matrix_Board_Record, Transfer_Area, 0x78);
+QMB_CHECK_SIZE(KVT_8876_Matrix_Board_Record, 376);
+
+KVT_8876_Matrix_Board_Record* QMB_CALL Get_KVT_8876_VStik_Matrix_Board(void);
+/** Identifies the board, reads its status and copies the record out. 161: not attached; 163: the read failed. */
+int32_t QMB_CALL KVT_8876_Read_Status(KVT_8876_Matrix_Board_Record* copy);
+
+/* The rest give 162 until the board is identified, and 161 when it does not answer. */
+/** Reads texts and calibration and copies the record out. 168: the read failed. */
+int32_t QMB_CALL KVT_8876_Read_Calibration(KVT_8876_Matrix_Board_Record* copy);
+/** Stores the texts and calibration of the library's record. 167: the write failed. */
+int32_t QMB_CALL KVT_8876_Write_Calibration(void);
+/** One relay for each of the low 16 bits. 165: the write failed. */
+int32_t QMB_CALL KVT_8876_Set_INx_OUTx_Relays(uint32_t pattern);
+/** One relay for each of the low 8 bits. 166: the write failed. */
+int32_t QMB_CALL KVT_8876_Set_BANKx_BUFx_Relays(uint32_t bank, uint32_t buffer);
+/** 84: volts out of range; 169: the write failed. */
+int32_t QMB_CALL KVT_8876_Set_DacA_Volts(double volts);
+int32_t QMB_CALL KVT_8876_Set_DacB_Volts(double volts);
+
+/* ---- CS7.3 current source ---- */
+
+enum KVT_Current_Source_Command {
+    KVT_CS_Set_I_Limit = 176, /**< Each DAC takes its volts from the record. 82: out of range, */
+    KVT_CS_Set_V_Limit = 177, /**< 81, */
+    KVT_CS_Set_FBias1 = 178,  /**< 83, */
+    KVT_CS_Set_FBias2 = 179,  /**< 84. */
+    KVT_CS_Set_Up_Bias_DACs = 180,
+    KVT_CS_Set_Up_Limit_DACs = 181,
+    KVT_CS_Set_Up_First_ADC = 182,
+    KVT_CS_Set_Up_Second_ADC = 183,
+    KVT_CS_Set_Up_Output_DAC = 186,
+    KVT_CS_Store_Nominal_ADC_Calibration = 187, /**< These four change the record, then store all of it. */
+    KVT_CS_Store_Nominal_Words = 188,
+    KVT_CS_Store_Nominal_Bias_Calibration = 189,
+    KVT_CS_Store_Nominal_Output_Calibration = 190,
+    KVT_CS_Send_C0 = 192, /**< The controller's commands 0xC0, 0xC3 and 0xCC each answer with the status. */
+    KVT_CS_Read_Channels_1_2 = 194,
+    KVT_CS_Send_C3 = 195,
+    KVT_CS_Read_Channels_3_4 = 198,
+    KVT_CS_Read_Calibration = 200, /**< Also identifies the source. */
+    KVT_CS_Write_Calibration = 201,
+    KVT_CS_Send_CC = 204,
+    KVT_CS_Set_Output = 205, /**< 84: out of range. */
+    KVT_CS_Read_Status = 207
+};
+
+typedef struct KVT_Current_Source_Record {
+    uint32_t Identity; /**< 255: there is no current source. */
+    uint32_t Words[2]; /**< Stored for the host, like Other_Words. */
+    Instrument_DAC_Calibration FBias1_Calibration;
+    Instrument_DAC_Calibration FBias2_Calibration;
+    Instrument_DAC_Calibration Output_Calibration;
+    Instrument_DAC_Calibration I_Limit_Calibration;
+    Instrument_DAC_Calibration V_Limit_Calibration;
+    uint32_t Other_Words[2];
+    Instrument_ADC_Calibration Channel_2_Calibration;
+    Instrument_ADC_Calibration Channel_1_Calibration;
+    Instrument_ADC_Calibration Channel_3_Calibration;
+    Instrument_ADC_Calibration Channel_4_Calibration;
+    char Name[33]; /**< 16 characters at most, like Revision_Text. */
+    char Revision_Text[33];
+    int32_t Bus_Address;
+    double FBias1_Volts;
+    double FBias2_Volts;
+    double Output_Volts;
+    double I_Limit_Volts;
+    double V_Limit_Volts;
+    double Channel_Volts[4];
+    uint8_t Reserved_100;
+    uint8_t Command; /**< In: a KVT_Current_Source_Command. Out: the last one run on its behalf. */
+    uint8_t Reserved_102;
+    uint8_t Status_Word[2]; /**< Low byte first. */
+    uint8_t Status;         /**< Bit 3 clear: the internal drive is connected; bit 7 clear: the external one. */
+} KVT_Current_Source_Record;
+
+QMB_CHECK_OFFSET(KVT_Current_Source_Record, Other_Words, 0x48);
+QMB_CHECK_OFFSET(KVT_Current_Source_Record, Name, 0x70);
+QMB_CHECK_OFFSET(KVT_Current_Source_Record, Revision_Text, 0x91);
+QMB_CHECK_OFFSET(KVT_Current_Source_Record, Bus_Address, 0xB4);
+QMB_CHECK_OFFSET(KVT_Current_Source_Record, Channel_Volts, 0xE0);
+QMB_CHECK_OFFSET(KVT_Current_Source_Record, Command, 0x101);
+QMB_CHECK_OFFSET(KVT_Current_Source_Record, Status, 0x105);
+QMB_CHECK_SIZE(KVT_Current_Source_Record, 0x108);
+
+KVT_Current_Source_Record* QMB_CALL Get_KVT_Current_Source(void);
+/** Runs the record's Command. 80: no accessory bus; 85: no such command; 87: not attached; 52, 53: transfer failed. */
+int32_t QMB_CALL KVT_Current_Source(void);
+/** Connecting one drive first disconnects the other, and gives up if that fails. Returns the first failure. */
+int32_t QMB_CALL KVT_Current_Source_Connect_External_Drive(uint8_t on);
+/** Likewise. The output is set to 0 V before the internal drive is switched. */
+int32_t QMB_CALL KVT_Current_Source_Connect_Internal_Drive(uint8_t on);
+
+/* ---- Magnetoelectric fixture, KLNS connector and KLNS selector ---- */
+
+enum ME_Thin_Film_Fixture_Command {
+    ME_Fixture_Select_Path_1 = 176,
+    ME_Fixture_Select_Path_2 = 177,
+    ME_Fixture_Initialize = 178, /**< Also puts the defaults into the record. */
+    ME_Fixture_Read_Identity = 200,
+    ME_Fixture_Write_Identity = 201
+};
+
+typedef struct ME_Thin_Film_Fixture_Record {
+    uint32_t Identity;    /**< 255: the defaults, nothing was read. */
+    char Part_Number[33]; /**< 16 characters at most, like Board_Number. */
+    char Board_Number[33];
+    uint32_t Words[4];
+    uint8_t Command; /**< An ME_Thin_Film_Fixture_Command. */
+} ME_Thin_Film_Fixture_Record;
+
+QMB_CHECK_OFFSET(ME_Thin_Film_Fixture_Record, Board_Number, 37);
+QMB_CHECK_OFFSET(ME_Thin_Film_Fixture_Record, Words, 72);
+QMB_CHECK_OFFSET(ME_Thin_Film_Fixture_Record, Command, 88);
+
+/** Runs the record's Command. 80: no accessory bus; 86: no such command; 88: not attached; 52, 53: transfer failed. */
+uint32_t QMB_CALL ME_Thin_Film_Test_Fixture(ME_Thin_Film_Fixture_Record* record);
+
+/** Sets the connector's switch to a position from 0 to 4. 1 when done, else 0. */
+uint32_t QMB_CALL KLNS_Connector_Set_Switch(uint32_t position);
+/** Gives the selector's status byte, which is signed. False when it could not be read. */
+bool QMB_CALL KLNS_Selector_Read_Status(int32_t* status);
+/** The command is 198 or 199, one for each of the two inputs; the code is -9, -5, -3 or -2. True when done. */
+bool QMB_CALL KLNS_Selector_Set_Sensor(int32_t command, int32_t code);
+
 /* ==== Instruments with a USB link of their own ==================================================================== */
 
 /* ==== Vibrometer control ========================================================================================== */

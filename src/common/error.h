@@ -181,6 +181,10 @@ enum Code : int32_t {
     Matrix_Memory_Write_Failed = 168,
     Matrix_Internal_Write_Failed = 169,
 
+    // Signal generator. Hosts know these two by number; they have no texts.
+    SigGen_Not_Identified = 222,
+    SigGen_Transfer_Failed = 9999,
+
     Impedance_Unsupported = 330,
 };
 
