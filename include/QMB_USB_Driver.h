@@ -517,7 +517,7 @@ QMB_CHECK_SIZE(Tester_Request_Block, 168);
 
 /** One measured point. The inputs are calibrated ADC counts. */
 typedef struct Result_Record {
-    int32_t Time;          /**< Since the first point, in 10 ns. */
+    int32_t Time;          /**< Since the first point, in 10 ns, modulo 2^32 (which is 42.9 s). */
     int32_t Drive_Voltage; /**< The drive as the tester read it back. */
     int32_t Charge;        /**< The sense input. */
     int32_t HV_Monitor;    /**< The amplifier's monitor input. */
@@ -526,6 +526,116 @@ typedef struct Result_Record {
 } Result_Record;
 
 QMB_CHECK_SIZE(Result_Record, 24);
+
+/*
+ * A measurement writes its results over its own parameters, right behind the Tester_Request_Block, so a request
+ * serves for one call only. The library cannot tell how large the block is. Allocate it like this:
+ *
+ *     Hysteresis_Request* request = calloc(1, QMB_REQUEST_BYTES(Hysteresis_Request, points));
+ *     ... fill it in, run it, look at request->Common.Error_Code ...
+ *     const Result_Record* results = QMB_RESULTS(request);
+ *
+ * A request that is refused before the sample is driven gets no results. Reserved words should be 0. Times count
+ * 10 ns unless stated. A voltage v gives the drive code v x Voltage_Scale / unit, where the unit is (2^bits - 1) x the
+ * DAC's full scale / the drive's full scale: with Voltage_Scale = 2^bits - 1, the drive's full scale is 2^(bits - 1).
+ */
+
+/** Enough bytes for a request of that type, its list of voltages included, and for that many results. */
+#define QMB_REQUEST_BYTES(request_type, result_count) (sizeof(request_type) + (result_count) * sizeof(Result_Record))
+/** The results of a request that has run. */
+#define QMB_RESULTS(request) ((Result_Record*)((Tester_Request_Block*)(request) + 1))
+
+/**
+ * Hysteresis: drives one voltage per point and gives one result per point, whose Charge is the measurement pass less
+ * a reference pass without drive. Task_Code 220 asks for the impedance variant.
+ *
+ * The multi-pass hysteresis takes the same request for periods shorter than the tester can sample. It always
+ * compensates, always checks Delay_Period, and has neither an integrator open point nor a sync window.
+ */
+typedef struct Hysteresis_Request {
+    Tester_Request_Block Common;
+    int32_t Delay_Long_Unit; /**< Nonzero: Delay_Period counts milliseconds. */
+    int32_t Reserved_172;
+    int32_t Delay_Enabled; /**< 1: the voltages are played once unmeasured, to preset the sample, before the delay. */
+    int32_t Delay_Period;  /**< The rest before the measured points. */
+    int32_t Point_Count;   /**< At least 5. */
+    int32_t Period_Per_Point;
+    int32_t Reserved_192;
+    int32_t Point_Voltages[1]; /**< Point_Count of them. */
+} Hysteresis_Request;
+
+QMB_CHECK_OFFSET(Hysteresis_Request, Delay_Enabled, 176);
+QMB_CHECK_OFFSET(Hysteresis_Request, Point_Count, 184);
+QMB_CHECK_OFFSET(Hysteresis_Request, Point_Voltages, 196);
+
+/** One pulse: from the start level to the pulse level and on to the end level, each of the two held for the width. */
+typedef struct Pulse_Descriptor {
+    int32_t Pulse_Level;
+    int32_t Pulse_Start_Level;
+    int32_t Pulse_End_Level;
+    int32_t Pulse_Delay; /**< Spent at the start level. */
+    int32_t Pulse_Width;
+    int32_t Pulse_Measure;         /**< Nonzero: the pulse's charge is wanted, and decides the amplification level. */
+    int32_t Pulse_Delay_Long_Unit; /**< Nonzero: Pulse_Delay counts milliseconds. */
+} Pulse_Descriptor;
+
+QMB_CHECK_SIZE(Pulse_Descriptor, 28);
+
+#define QMB_MAX_PULSES 5
+
+/**
+ * Pulses: two results per pulse, taken at the end of its pulse level and of its end level. The task sets
+ * Voltage_Scale to 2^bits - 1 itself.
+ */
+typedef struct Pulse_Request {
+    Tester_Request_Block Common;
+    int32_t Pulse_Count; /**< 1 to QMB_MAX_PULSES. */
+    int32_t Reserved_172[3];
+    Pulse_Descriptor Pulses[QMB_MAX_PULSES];
+} Pulse_Request;
+
+QMB_CHECK_OFFSET(Pulse_Request, Pulse_Count, 168);
+QMB_CHECK_OFFSET(Pulse_Request, Pulses, 184);
+
+/** Leakage: soaks the sample at one voltage, then gives one result per point while the voltage stays. */
+typedef struct Leakage_Request {
+    Tester_Request_Block Common;
+    int32_t Keep_Integrator; /**< Families 80 and 90, nonzero: levels 0 and 1 integrate behind any amplifier. */
+    int32_t Soak_Long_Unit; /**< Nonzero: Soak_Period counts milliseconds. */
+    int32_t Leakage_Point_Count;
+    int32_t Soak_Period;
+    int32_t Measurement_Time; /**< Per point. */
+    int32_t Leakage_Voltage;
+} Leakage_Request;
+
+QMB_CHECK_OFFSET(Leakage_Request, Soak_Long_Unit, 172);
+QMB_CHECK_OFFSET(Leakage_Request, Leakage_Voltage, 188);
+
+typedef struct CV_Bias_Step {
+    int32_t Bias_Start_Level; /**< Held for CV_Delay, */
+    int32_t Bias_Level;       /**< then this one for CV_Soak_Period and while the step is measured. */
+} CV_Bias_Step;
+
+/**
+ * C/V: one result per bias step. Its Charge is the mean answer to a small tickle on top of the bias, and its Time the
+ * tickle period that the clock could give.
+ */
+typedef struct CV_Request {
+    Tester_Request_Block Common;
+    int32_t Reserved_168[2];
+    int32_t CV_Delay;
+    int32_t CV_Soak_Period;
+    int32_t CV_Points_Per_Step; /**< Tickles averaged at each bias. */
+    int32_t Tickle_Voltage;     /**< In drive codes; not 0. */
+    int32_t Tickle_Period;
+    int32_t Bias_Step_Count;
+    int32_t Reserved_200[5];
+    CV_Bias_Step Bias_Steps[1]; /**< Bias_Step_Count of them. */
+} CV_Request;
+
+QMB_CHECK_OFFSET(CV_Request, CV_Delay, 176);
+QMB_CHECK_OFFSET(CV_Request, Bias_Step_Count, 196);
+QMB_CHECK_OFFSET(CV_Request, Bias_Steps, 220);
 
 /* ==== Outputs that run until they are cancelled =================================================================== */
 
