@@ -601,7 +601,7 @@ QMB_CHECK_OFFSET(Pulse_Request, Pulses, 184);
 typedef struct Leakage_Request {
     Tester_Request_Block Common;
     int32_t Keep_Integrator; /**< Families 80 and 90, nonzero: levels 0 and 1 integrate behind any amplifier. */
-    int32_t Soak_Long_Unit; /**< Nonzero: Soak_Period counts milliseconds. */
+    int32_t Soak_Long_Unit;  /**< Nonzero: Soak_Period counts milliseconds. */
     int32_t Leakage_Point_Count;
     int32_t Soak_Period;
     int32_t Measurement_Time; /**< Per point. */

@@ -1,0 +1,38 @@
+// Runs a task on the selected tester and fetches what it measured.
+#pragma once
+
+#include <span>
+
+#include "QMB_USB_Driver.h"
+#include "common/error.h"
+#include "measurement/task_stream.h"
+#include "tester/read_back.h"
+
+namespace qmb {
+
+using Records = std::span<Result_Record>;
+using Const_Records = std::span<const Result_Record>;
+
+/// A result above the two that only judge the amplification level ends its acquisition: nothing more is driven.
+constexpr bool Is_Hard(int32_t result)
+{
+    return result > Error::Amplification_Too_Low;
+}
+
+constexpr bool Is_Stop(int32_t result)
+{
+    return result == Error::Manual_Stop || result == Error::Pipeline_Timeout;
+}
+
+/// Serialises the task and starts it. Gives the refusals of Check_Task_Fits, or Error::Download_Failed.
+Error::Code Download_Task_Stream(const Task_Description& task);
+/// The same, and waits for its end. A stop or a failed wait aborts it.
+Error::Code Start_Acquisition_And_Wait(const Task_Description& task);
+/// The points of the task last downloaded. Gives Error::Read_Back_Failed, or what the tester's status says of the run.
+Error::Code Read_Back_Task_Data(const Read_Back_Request& request, Records points);
+
+void Abort_Task();
+/// Puts the drive at 0 V and lets it settle. False when the tester could not be told.
+bool Return_Drive_To_Rest();
+
+} // namespace qmb
