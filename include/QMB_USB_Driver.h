@@ -287,7 +287,7 @@ typedef struct Tester_Capability_Record {
     int32_t Sequencer_Time_Divisor; /**< [343] The tick of the sequencer's delays. */
     int32_t Reserved_344;
     int32_t Multipass_Sample_Delay; /**< [345] In words, on top of Fast_Clock_Lag.All_Channels. */
-    int32_t Gain_Scale;             /**< [346] The gain table's value for a gain of 1. */
+    int32_t Gain_Scale;             /**< [346] What the host divides the gain table by. */
     int32_t Reserved_347[18];
 } Tester_Capability_Record;
 

@@ -1,0 +1,11 @@
+// The words of a model's record that only the maker of the hardware can confirm.
+#pragma once
+
+#include "QMB_USB_Driver.h"
+
+namespace qmb {
+
+/// Completes a record that holds its model's fixed words.
+void Apply_Model_Defaults(Tester_Capability_Record& record);
+
+} // namespace qmb

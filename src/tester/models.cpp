@@ -1,0 +1,172 @@
+#include "tester/models.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "common/export_guard.h"
+#include "common/host_options.h"
+#include "common/run_state.h"
+#include "tester/model_defaults.h"
+#include "tester/model_table.h"
+#include "tester/usb_link.h"
+
+namespace qmb {
+namespace {
+
+struct Built_Record {
+    std::optional<std::pair<uint16_t, uint16_t>> tester; ///< The product and version that it was made for.
+    Tester_Capability_Record record;
+};
+
+/// One for each model, made when it is first looked up. The host holds pointers into them.
+std::array<Built_Record, Tester_Model_Count> Capability_Records;
+const Load_State Capability_State{Capability_Records};
+
+Tester_Capability_Record Fixed_Words(const Tester_Model& model)
+{
+    const auto has = [&](Model_Feature feature) { return (model.features & feature) != 0; };
+
+    Tester_Capability_Record record{};
+    record.Family = model.family;
+    record.Max_Task_Length = model.max_task_us;
+    record.Cref_Base = model.cref_base;
+    record.New_EEPROM_Layout = has(New_EEPROM_Layout);
+    record.Has_ADC_Scale = has(Stored_ADC_Scale);
+    record.Has_CSense_Offsets = has(Stored_CSense_Offsets);
+    record.Has_Compensation_DAC_2 = has(Second_Compensation_DAC);
+
+    record.Drive.Full_Scale_mV = model.drive.full_scale_mv;
+    record.Drive.DAC_Bits = model.drive.bits;
+    record.Drive.DAC_Full_Scale_mV = model.drive.dac_full_scale_mv;
+    record.Drive.DAC_XOR = 1 << (model.drive.bits - 1);
+    record.Drive.DAC_Mask = (1 << model.drive.bits) - 1;
+    record.Drive.Control_Bits_Mask = model.drive.control_bits;
+    record.Sync_Output_Bit = model.drive.sync_bit;
+
+    record.Timebase_Unit_A = model.sequencer.fast_unit;
+    record.Timebase_Unit_B = model.sequencer.slow_unit;
+    record.Sequencer_Time_Divisor = model.sequencer.tick;
+    record.Fast_Mode_Threshold = model.sequencer.fast_mode_threshold;
+    record.Fast_Clock_Second_Wait = model.sequencer.pipelined;
+    record.Segment_Option_Pass1 = model.sequencer.pipelined ? 4 : 0;
+
+    record.Max_Amplification_Level = model.levels.max;
+    record.Top_Amplification_Level = model.levels.top;
+    std::ranges::copy(model.levels.gains, record.Amplification_Gain_Table);
+    std::ranges::copy(model.levels.sense_elements, record.Sense_Elements);
+    std::ranges::copy(model.levels.range_values, record.Range_Values);
+    return record;
+}
+
+/// Early boards trim with a tenth of the voltage through a tenth of the resistance.
+void Fit_Compensation_Source(Tester_Compensation_DAC& dac, bool early, int32_t resistance)
+{
+    dac.Full_Scale_mV = early ? 455 : 5000;
+    dac.Resistance_Ohm = early ? resistance / 10 : resistance;
+}
+
+void Fit_Compensation_Sources(Tester_Capability_Record& record, bool early_first, bool early_second)
+{
+    Fit_Compensation_Source(record.Compensation_DAC_1, early_first, 500'000'000);
+    Fit_Compensation_Source(record.Compensation_DAC_2, early_second, 5'000'000);
+}
+
+/// The new EEPROM layout came with a drive DAC that has some headroom.
+void Fit_New_Board(Tester_Capability_Record& record)
+{
+    record.New_EEPROM_Layout = 1;
+    record.Drive.DAC_Full_Scale_mV = record.Output.DAC_Full_Scale_mV = 10091;
+}
+
+void Fit_Version_7_Fast_Gains(Tester_Capability_Record& record)
+{
+    std::ranges::copy(std::array{-1000000, -1000000, -100000, -10000}, record.Amplification_Gain_Table);
+}
+
+void Correct_Family_101(Tester_Capability_Record& record, int32_t version, bool fast)
+{
+    Fit_Compensation_Sources(record, version < 4, version < 4 && fast);
+    record.Drive.Full_Scale_mV = record.Output.Full_Scale_mV = version < 6 ? 9999 : 10001;
+    if (fast && version >= 2 && version <= 5)
+        record.Amplification_Gain_Table[3] = -100000;
+    if (version < 6)
+        return;
+
+    Fit_New_Board(record);
+    record.Max_Points = 32020;
+    record.Output.Max_Table_Words = 32000;
+    for (Tester_Amplifier_Limits* amplifier : {&record.Amplifier_100V, &record.Amplifier_200V}) {
+        amplifier->Rise_Time = amplifier->Min_Pulse_Width = 400;
+        amplifier->Bandwidth_Hz = amplifier->Maximum_Frequency_Hz = 50000;
+    }
+}
+
+Tester_Capability_Record Build_Record(const Tester_Model& model, uint16_t product, uint16_t version)
+{
+    Tester_Capability_Record record = Fixed_Words(model);
+    Apply_Model_Defaults(record);
+    record.Device_Version = version;
+    if (product != model.key.product)
+        return record; // The version of an unknown product says nothing about its board.
+
+    const bool fast = model.key.mode == Model_Key::Fast_Mode;
+    if (model.family == Family_80) {
+        Fit_Compensation_Sources(record, version < 6, version < 6);
+        if (version >= 7)
+            Fit_New_Board(record);
+    }
+    if (model.family == Family_101)
+        Correct_Family_101(record, version, fast);
+    if (fast && version >= 7)
+        Fit_Version_7_Fast_Gains(record);
+    return record;
+}
+
+Tester_Capability_Record& Look_Up_Record()
+{
+    const uint16_t product = Tester_Product_ID(Current_Tester_Index);
+    const uint16_t version = Tester_Device_Version(Current_Tester_Index);
+    const Tester_Model& model = Find_Tester_Model(product, version, Fast_Waveform_Mode);
+
+    // Testers of one model share a record. It is made afresh for each, so that none inherits another's corrections.
+    Built_Record& built = Capability_Records[&model - Tester_Models().data()];
+    if (built.tester != std::pair{product, version})
+        built = {std::pair{product, version}, Build_Record(model, product, version)};
+    return built.record;
+}
+
+} // namespace
+
+void Build_Capability_Records()
+{
+    Host_Options = {};
+    for (Built_Record& built : Capability_Records)
+        built.tester.reset();
+}
+
+void Select_Tester_Family()
+{
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    Tester_Family = static_cast<Family_Code>(tester.Family);
+    Tester_Version_Byte = Byte_Of(tester.Device_Version, 0);
+    Tester_I2C_Bus_Present = Tester_Family != Family_70 && (!Has_Reversed_Buses() || Tester_Version_Byte != 0);
+}
+
+const Tester_Capability_Record& Selected_Capabilities()
+{
+    return Look_Up_Record();
+}
+
+const Tester_Timing_Record& Get_Tester_Timing_Record()
+{
+    return Find_Timing_Record(Tester_Product_ID(Current_Tester_Index));
+}
+
+} // namespace qmb
+
+Tester_Capability_Record* QMB_CALL What_Is_Tester_USD()
+{
+    return qmb::Guarded(nullptr, [] { return &qmb::Look_Up_Record(); });
+}
