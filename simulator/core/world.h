@@ -79,6 +79,7 @@ public:
 
     /// The virtual clock, which only sleeps and timeouts advance.
     std::chrono::milliseconds now{0};
+    [[nodiscard]] double Seconds() const { return std::chrono::duration<double>(now).count(); }
     std::vector<std::unique_ptr<Usb_Device>> devices;
     std::vector<Event> log;
     int open_handles = 0;
