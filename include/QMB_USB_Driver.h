@@ -639,7 +639,232 @@ QMB_CHECK_OFFSET(CV_Request, Bias_Steps, 220);
 
 /* ==== Outputs that run until they are cancelled =================================================================== */
 
+/*
+ * These tasks return as soon as the tester plays the output. It stays on, with any amplifier live, until it is
+ * cancelled or the library is unloaded. A refused request leaves a running output as it is; a failed transfer ends it.
+ */
+
+/** A steady level. Voltage_Offset is not added to it. */
+typedef struct DC_Bias_Request {
+    Tester_Request_Block Common;
+    int32_t Single_Point_Restart; /**< Read_One_Point, 1: start the output afresh before the first reading. Cleared. */
+    int32_t Reserved_172;
+    int32_t DC_Level;
+} DC_Bias_Request;
+
+QMB_CHECK_OFFSET(DC_Bias_Request, DC_Level, 176);
+QMB_CHECK_SIZE(DC_Bias_Request, 180);
+
+/** A cycle of voltages, repeated. */
+typedef struct Waveform_Request {
+    Tester_Request_Block Common;
+    int32_t Waveform_Mode_Switch;      /**< 0: the tester's repeating mode, which is sent the first point last. */
+    int32_t Continuous_Output;         /**< Nonzero: the coded entry lets the next waveform replace this one. */
+    int32_t Waveform_Point_Period;     /**< In 10 ns; 0 is written back as 1. */
+    int32_t Waveform_Points_Per_Cycle; /**< 1 to the model's Output.Max_Table_Words. */
+    int32_t Waveform_Voltages[1];      /**< Waveform_Points_Per_Cycle of them. */
+} Waveform_Request;
+
+QMB_CHECK_OFFSET(Waveform_Request, Waveform_Point_Period, 176);
+QMB_CHECK_OFFSET(Waveform_Request, Waveform_Voltages, 184);
+
+/** The tasks without the coded entry's checks; it does not count their output as active. The outcome is Error_Code. */
+bool QMB_CALL Execute_LRN_DC_Bias(DC_Bias_Request* request);
+bool QMB_CALL Execute_LRN_Waveform(Waveform_Request* request);
+
+/**
+ * Families 100 to 103: starts a DC bias, finds the level (0 to 7) that suits the sample's current and reads it ten
+ * times, which takes a second for each level tried. The point's Charge is the mean. The bias stays on.
+ * Returns true when the request was refused or the amplifier reports a fault. Either way the outcome is Error_Code.
+ */
+bool QMB_CALL Read_One_Point(DC_Bias_Request* request, Result_Record* point);
+
+/**
+ * Starts a DC bias given in volts, choosing the amplifier's range or gain itself. With use_high_voltage it goes through
+ * route `channel` (1 or 2) of the external amplifier. False, after a message box, when the bias was not started.
+ */
+bool QMB_CALL Run_DCBias(double volts, uint8_t use_high_voltage, int32_t channel);
+
+/**
+ * How many points a waveform should have, given its amplitude in volts and its period in milliseconds. It selects the
+ * amplifier's range or gain for that amplitude; 0, after a message box, when no gain will do.
+ * `mode` is the host's drive profile. For profile 1 the count is the first three characters of the file at `path`
+ * (-1 when it cannot be opened). Unless keep_clock is set, short waveforms on families 101 to 103 get 0.1 us a point.
+ */
+int32_t QMB_CALL Set_Points(double volts, double unused_offset, double period, int32_t mode, int32_t maximum_points,
+                            uint8_t use_high_voltage, int32_t channel, int32_t unused, uint8_t keep_clock,
+                            const char* path);
+
+/** Ends any output, puts the drive to 0 V and idles the amplifiers. Returns 1. */
+int32_t QMB_CALL Cancel_LRN_Waveform_or_Bias(void);
+
 /* ==== Information records ========================================================================================= */
+
+/* The information codes of External_Tester_IO_Control write these over the start of the block. */
+
+typedef struct Converter_Range {
+    int32_t Bits;
+    int32_t Full_Scale_mV;
+} Converter_Range;
+
+/** The drive of the measured tasks. */
+typedef struct Drive_Info_Record {
+    Converter_Range Level;
+    Converter_Range Scale;  /**< The same converter makes Voltage_Scale */
+    Converter_Range Offset; /**< and Voltage_Offset. */
+    int32_t Max_Points;
+    int32_t Min_Period; /**< In ns. */
+    int32_t Max_Period; /**< In us. */
+    int32_t Min_Points;
+    int32_t Limit_mV;
+} Drive_Info_Record;
+
+QMB_CHECK_SIZE(Drive_Info_Record, 44);
+
+/** The drive of the DC bias and the waveform. */
+typedef struct Sense_Info_Record {
+    int32_t Present;
+    Converter_Range Level;
+    Converter_Range Scale;
+    Converter_Range Offset;
+    int32_t Max_Points;
+    int32_t Min_Period;
+    int32_t Max_Period;
+    int32_t Min_Points;
+} Sense_Info_Record;
+
+QMB_CHECK_SIZE(Sense_Info_Record, 44);
+
+typedef struct Auxiliary_Info_Record {
+    int32_t Present;
+    Converter_Range Level;
+    int32_t Max_Points;
+    int32_t Min_Period;
+    int32_t Max_Period;
+    int32_t Min_Points;
+} Auxiliary_Info_Record;
+
+QMB_CHECK_SIZE(Auxiliary_Info_Record, 28);
+
+/** The converters behind the fields of a Result_Record. */
+typedef struct ADC_Info_Record {
+    Tester_ADC Drive_Voltage;
+    Tester_ADC Sense;
+    Tester_ADC HV_Monitor;
+    Tester_ADC Sensor_1;
+    int32_t Min_Period; /**< In ns. */
+    int32_t Max_Period; /**< In us. */
+    int32_t Max_Records;
+    int32_t Reserved; /**< 0. */
+    int32_t Channel_Count;
+    Tester_ADC Sensor_2;
+} ADC_Info_Record;
+
+QMB_CHECK_OFFSET(ADC_Info_Record, Sensor_2, 52);
+QMB_CHECK_SIZE(ADC_Info_Record, 60);
+
+/** Asking for it also chooses the clock of the measurements that follow. */
+typedef struct Clock_Info_Record {
+    int32_t Family;
+    int32_t Device_Version;
+    int32_t Driver_Version;
+    int32_t Min_Pulse_Width; /**< In 10 ns. */
+    int32_t Max_Pulse_us;    /**< Not written for a tester that has both clocks. */
+    int32_t Min_Period;      /**< In 10 ns. */
+    int32_t Max_Length_us;
+    int32_t Clock_Points;
+    int32_t Max_Points;
+    int32_t Reserved_36[3];
+    double Requested_Period; /**< In: times 100000, it is compared with the model's Fast_Clock_Threshold. */
+} Clock_Info_Record;
+
+QMB_CHECK_OFFSET(Clock_Info_Record, Requested_Period, 48);
+QMB_CHECK_SIZE(Clock_Info_Record, 56);
+
+/** The selected range of the internal amplifier; the tester's own drive while none is selected. */
+typedef struct Internal_Amplifier_Description {
+    uint32_t Amplifier_ID;
+    int32_t Voltage_Limit; /**< These ten as in Amplifier_Ranges. */
+    int32_t Current_Limit;
+    int32_t Gain;
+    int32_t Offset;
+    int32_t Monitor_Ratio;
+    int32_t Monitor_Offset;
+    int32_t Slew_Rate;
+    int32_t Rise_Time;
+    int32_t Fall_Time;
+    int32_t Large_Signal_Bandwidth;
+    int32_t Reserved; /**< Not written. */
+    char Name[16];
+    char Part_Number[16];
+} Internal_Amplifier_Description;
+
+/**
+ * Ask for it after a measurement: the gains are those of the signal path as that run switched it. A result's charge is
+ * its Charge in volts of the sense converter x the request's sense element x |Gain_Scale / Gains[level]|.
+ */
+typedef struct Tester_Description_Record {
+    int32_t Max_Compensation_Length_us;
+    int32_t Gains[11]; /**< By amplification level. */
+    int32_t Gain_Scale;
+    int32_t Range_Values[11];
+    int32_t Flags;
+    Internal_Amplifier_Description Amplifier; /**< Not written for family 133. */
+} Tester_Description_Record;
+
+QMB_CHECK_OFFSET(Tester_Description_Record, Amplifier, 100);
+QMB_CHECK_OFFSET(Tester_Description_Record, Amplifier.Name, 148);
+QMB_CHECK_SIZE(Tester_Description_Record, 180);
+
+/** All 0 for a channel without a board. */
+typedef struct External_Amplifier_Board {
+    int32_t Present;
+    int32_t Maximum_Volts;
+    int32_t Route_Count;
+    int32_t Route_Option;
+    int32_t Revision;
+} External_Amplifier_Board;
+
+/** The amplifier on one route of a board. */
+typedef struct External_Amplifier_Range {
+    int32_t Limit_Volts;
+    int32_t Gain; /**< In thousandths; negative for an inverting amplifier. */
+    int32_t Monitor_Ratio;
+    int32_t Slew_Rate;
+    int32_t Rise_Time;
+    int32_t Fall_Time;
+    int32_t Large_Signal_Bandwidth;
+    int32_t Kind;
+    int32_t Current_Limit;
+    int32_t Small_Signal_Bandwidth;
+    char Name[33];  /**< The library has no text for these two: it empties them for a route without an amplifier */
+    char Model[43]; /**< and for one behind a high-voltage interface, and leaves them alone otherwise. */
+} External_Amplifier_Range;
+
+QMB_CHECK_OFFSET(External_Amplifier_Range, Model, 73);
+QMB_CHECK_SIZE(External_Amplifier_Range, 116);
+
+/** A board without routes. All 0 for any other. */
+typedef struct Passive_Amplifier_Board {
+    int32_t Present;
+    int32_t Revision;
+    int32_t Maximum_Volts;
+} Passive_Amplifier_Board;
+
+/**
+ * The two external amplifier channels. Asking for it also notices an amplifier that is wired permanently into the
+ * drive (board type 2600); from then on the coded entry refuses an Amplifier_Mode below 2.
+ */
+typedef struct Accessory_Configuration_Record {
+    int32_t Board_Types[2]; /**< The board's class where it has no type. */
+    External_Amplifier_Board Boards[2];
+    External_Amplifier_Range Ranges[2][2]; /**< By board, then by route. */
+    Passive_Amplifier_Board Passive_Boards[2];
+} Accessory_Configuration_Record;
+
+QMB_CHECK_OFFSET(Accessory_Configuration_Record, Ranges, 48);
+QMB_CHECK_OFFSET(Accessory_Configuration_Record, Passive_Boards, 512);
+QMB_CHECK_SIZE(Accessory_Configuration_Record, 536);
 
 /* ==== Options ===================================================================================================== */
 
@@ -669,7 +894,75 @@ QMB_CHECK_OFFSET(Evaluation_Booleans, No_Excitation, 9);
 QMB_CHECK_OFFSET(Evaluation_Booleans, PIC_Bypass, 16);
 QMB_CHECK_SIZE(Evaluation_Booleans, 18);
 
+/** Takes the options over. Either of the first two also resets the compensation. Returns Keep_Unclamped_Level. */
+uint8_t QMB_CALL Tester_Evaluation_Booleans(const Evaluation_Booleans* options);
+/** Whether the measured ramp offsets are subtracted from the drive; on at load. Both return true. */
+bool QMB_CALL Enable_Drive_Offset_Compensate(void);
+bool QMB_CALL Disable_Drive_Offset_Compensate(void);
+/** 1 (as at load) lets the tasks raise the sync output, 0 does not. Returns the mask for its bit: -1 or 0. */
+int32_t QMB_CALL Enable_Sync_Output(uint8_t enable);
+/** Whether the stop window is shown during a measurement; on at load. Returns its argument. */
+uint8_t QMB_CALL Set_Stop(uint8_t enable);
+/** The next pulse request is only played, without ranging or results. */
+void QMB_CALL Pulse_is_Sync(void);
+
 /* ==== The coded entry ============================================================================================= */
+
+/** The codes of External_Tester_IO_Control, each with the block that it takes. */
+enum Tester_IOCTL {
+    /* Measurements. They return 1 whatever their outcome, which is the request's Error_Code. */
+    Tester_IOCTL_Hysteresis = 0x222000,           /**< Hysteresis_Request */
+    Tester_IOCTL_Pulse = 0x222004,                /**< Pulse_Request */
+    Tester_IOCTL_Leakage = 0x222008,              /**< Leakage_Request */
+    Tester_IOCTL_Multipass_Hysteresis = 0x222064, /**< Hysteresis_Request */
+    Tester_IOCTL_CV = 0x222084,                   /**< CV_Request */
+    /* Outputs. Likewise; and an output counts as active from then on, even one that failed, until it is cancelled. */
+    Tester_IOCTL_DC_Bias = 0x22200C,  /**< DC_Bias_Request */
+    Tester_IOCTL_Waveform = 0x222010, /**< Waveform_Request */
+    Tester_IOCTL_Cancel = 0x222030,   /**< Any block. */
+
+    /* Information. They return 1. */
+    Tester_IOCTL_Drive_Info = 0x222014,              /**< Drive_Info_Record */
+    Tester_IOCTL_Sense_Info = 0x222018,              /**< Sense_Info_Record */
+    Tester_IOCTL_Auxiliary_Info = 0x22201C,          /**< Auxiliary_Info_Record */
+    Tester_IOCTL_ADC_Info = 0x222020,                /**< ADC_Info_Record */
+    Tester_IOCTL_Tester_Description = 0x222024,      /**< Tester_Description_Record */
+    Tester_IOCTL_Clock_Info = 0x222028,              /**< Clock_Info_Record */
+    Tester_IOCTL_Accessory_Configuration = 0x22202C, /**< Accessory_Configuration_Record */
+
+    Tester_IOCTL_Reset_Tester = 0x222038, /**< Any block. Returns 1. */
+    Tester_IOCTL_Sleep = 0x22205C,        /**< Sleep_Request. Returns 1. */
+    /** Tester_Request_Block: selects route 3 of its HV_Channel. Returns 1, or 0 with the reason in Error_Code. */
+    Tester_IOCTL_Amplifier_Route_Control = 0x222094,
+    /* No longer served: they show a warning and return the block's address. */
+    Tester_IOCTL_Write_Accessory = 0x222048,
+    Tester_IOCTL_Read_Accessory = 0x222058,
+
+    /* As the oscilloscope's own functions. */
+    Tester_IOCTL_Start_Oscilloscope = 0x222098,         /**< Oscilloscope_Capture */
+    Tester_IOCTL_Transfer_Oscilloscope_Data = 0x22209C, /**< Oscilloscope_Transfer */
+    Tester_IOCTL_Oscilloscope_Ready = 0x2220A0,         /**< Oscilloscope_State. Returns the block's address. */
+    Tester_IOCTL_Stop_Oscilloscope = 0x2220A4           /**< Any block. */
+};
+
+typedef struct Sleep_Request {
+    int32_t Reserved;
+    int32_t Milliseconds;
+} Sleep_Request;
+
+/**
+ * Runs a code on the selected tester. Returns -1 for a null block and -2 for an unknown code.
+ *
+ * While an output is active, the measurements, the outputs, the reset and the sleep do nothing and return 0: the block
+ * then holds no outcome. A measurement or an output is refused with Error_Code 45 when it would bypass a permanent
+ * amplifier, 73 when the ramp offsets are too large to compensate, and 2 before the first Assign_Tester_Index.
+ */
+int32_t QMB_CALL External_Tester_IO_Control(uint32_t code, void* block);
+
+/** The hysteresis task without the entry's checks. The outcome is Error_Code; false only for a null request. */
+bool QMB_CALL Execute_LRN_Hysteresis_Test(Hysteresis_Request* request);
+/** Does nothing and returns 0. */
+int32_t QMB_CALL Run_Hysteresis(void);
 
 /* ==== The oscilloscope of the small testers ======================================================================= */
 
@@ -682,6 +975,25 @@ typedef struct Oscilloscope_Transfer {
 
 QMB_CHECK_OFFSET(Oscilloscope_Transfer, Status, 4);
 QMB_CHECK_OFFSET(Oscilloscope_Transfer, Data, 8);
+
+typedef struct Oscilloscope_Capture {
+    int32_t Period; /**< Per sample, in 10 ns. */
+    uint32_t Sample_Count;
+} Oscilloscope_Capture;
+
+typedef struct Oscilloscope_State {
+    int32_t Reserved;
+    int32_t Ready; /**< Out: 1 or 0. */
+} Oscilloscope_State;
+
+/** False when the request failed or the tester has no oscilloscope. Family 133 begins only at the first transfer. */
+bool QMB_CALL Start_Vantrel_Oscilloscope(int32_t period, uint32_t sample_count);
+/** Whether the capture is complete. Always true on families other than 110 and 120. */
+bool QMB_CALL Is_Vantrel_OSC_Ready(void);
+/** Fetches the samples. False when a transfer failed. */
+bool QMB_CALL Transfer_Vantrel_Oscilloscope_Data(Oscilloscope_Transfer* transfer);
+/** Always true. */
+bool QMB_CALL Stop_Vantrel_Oscilloscope(void);
 
 /* ==== Instruments on the accessory bus ============================================================================ */
 

@@ -104,8 +104,8 @@ uint32_t Sequencer::Present_Word() const
         elapsed -= segment.delay_seconds;
         const double length = static_cast<double>(segment.words.size()) * segment.seconds_per_word;
         if (elapsed < length)
-            return segment.words[std::min(static_cast<size_t>(elapsed / segment.seconds_per_word),
-                                          segment.words.size() - 1)];
+            return segment
+                .words[std::min(static_cast<size_t>(elapsed / segment.seconds_per_word), segment.words.size() - 1)];
         elapsed -= length;
     }
     return resting_word_;
@@ -132,8 +132,8 @@ bool Sequencer::Start()
     Run& run = runs.emplace_back(Run{.task = std::move(*task), .path = path, .started = The_World().Seconds()});
     const double gain = std::abs(path.Current_Gain()) * return_gain();
     run.coulombs_per_count = Volts_Per_Count() * path.farads / gain;
-    run.amperes_per_count = Volts_Per_Count() / (hardware.integrator_sign * hardware.reset_ohms * return_gain() *
-                                                 path.Current_Gain());
+    run.amperes_per_count =
+        Volts_Per_Count() / (hardware.integrator_sign * hardware.reset_ohms * return_gain() * path.Current_Gain());
     Play(run);
     aborted_ = false;
     memory_.locked_until = run.task.Is_Output() ? 0 : run.started + run.seconds;
