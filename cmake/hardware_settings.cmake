@@ -10,6 +10,15 @@ set(QMB_THERMEX_77TX_INTERFACE_GUID "7C1B5A60-3E2D-4F8A-9B41-51D0C6E80005" CACHE
 set(QMB_ZELK_II_INTERFACE_GUID "7C1B5A60-3E2D-4F8A-9B41-51D0C6E80006" CACHE STRING "... of the ZELK II")
 set(QMB_THERMAL_ACCESSORY_INTERFACE_GUID "7C1B5A60-3E2D-4F8A-9B41-51D0C6E80007" CACHE STRING "... of the thermal accessory")
 
+string(REPEAT "[0-9A-Fa-f]" 4 hex4)
+get_cmake_property(guid_settings CACHE_VARIABLES)
+list(FILTER guid_settings INCLUDE REGEX "^QMB_.*_GUID$")
+foreach(setting ${guid_settings})
+    if(NOT ${setting} MATCHES "^${hex4}${hex4}-${hex4}-${hex4}-${hex4}-${hex4}${hex4}${hex4}$")
+        message(FATAL_ERROR "${setting} must have the form 01234567-89AB-CDEF-0123-456789ABCDEF")
+    endif()
+endforeach()
+
 set(QMB_HARDWARE_ID_GUARD 0x514D4249 CACHE STRING "What a host passes to read or write a tester's hardware ID")
 
 # Write protection of the internal amplifier's memory.

@@ -345,7 +345,107 @@ Tester_Capability_Record* QMB_CALL What_Is_Tester_USD(void);
 
 /* ==== Finding and selecting a tester ============================================================================== */
 
+enum { QMB_MAX_TESTERS = 20, QMB_TEXT_SIZE = 32 };
+
+typedef struct Tester_List_Entry {
+    int32_t Name_Length;                    /**< 0 to 31 characters. */
+    char* Name;                             /**< QMB_TEXT_SIZE bytes; the name is terminated. */
+    Tester_Timing_Record* Timing;           /**< Receives a copy of the model's record. */
+    Tester_Capability_Record* Capabilities; /**< Likewise. */
+} Tester_List_Entry;
+
+QMB_CHECK_OFFSET_32(Tester_List_Entry, Name, 4);
+QMB_CHECK_OFFSET_32(Tester_List_Entry, Timing, 8);
+QMB_CHECK_OFFSET_32(Tester_List_Entry, Capabilities, 12);
+
+typedef struct Tester_List {
+    int32_t Count; /**< Out: the number of usable testers. */
+    /**
+     * The host's own entries and buffers, with room for every usable tester. If it is null the library allocates
+     * them for QMB_MAX_TESTERS, once: they are never freed, so pass the same list to later calls.
+     */
+    Tester_List_Entry* Entries;
+} Tester_List;
+
+QMB_CHECK_OFFSET_32(Tester_List, Entries, 4);
+
+/** The number of testers plugged in, usable or not. */
+int32_t QMB_CALL How_Many_Testers_Are_There(void);
+/**
+ * Loads every tester's firmware from c:\kv_usb\, which takes six seconds or more, and lists those that took it. A
+ * tester's place in the list is its position. One that stays unusable gives a message box and error 48 in the error
+ * record. False only for a null list or when memory runs out.
+ */
+bool QMB_CALL Get_Total_Tester_List(Tester_List* list);
+/**
+ * Selects the tester on which all later calls work, and brings it and its accessories to a known state. It clears the
+ * Evaluation_Booleans. With measure_ramp_offsets nonzero it also measures the drive's offset at every amplification
+ * level, under the stop window. A position that is not in the list does nothing.
+ */
+void QMB_CALL Assign_Tester_Index(int32_t position, uint8_t measure_ramp_offsets);
+/** The position of the selected tester. */
+int32_t QMB_CALL Get_Tester_Index(void);
+/** Whether the selected tester is usable and answers. True without asking it while an output runs. */
+bool QMB_CALL Are_You_There_Little_External_Tester(void);
+/** The USB product ID of the selected tester; 0 when there is none. */
+int32_t QMB_CALL What_Is_Tester_ID(void);
+/** 54500 for version 5.45. */
+int32_t QMB_CALL Get_HW_Driver_Version(void);
+/** Family 133 only: whether the sensor tester reports its link as good. */
+bool QMB_CALL Get_USB_Status(void);
+/** Does nothing and returns 0. */
+int32_t QMB_CALL Serial_Number_By_Index(void);
+/** A start-up without a list: loads the firmware. True when the only tester present is of family 110 or 120. */
+bool QMB_CALL Initialize_LRN_USB_Interface(void);
+/** Likewise, and turns to the first tester of family 120 or 133, or else the last one. Always true. */
+bool QMB_CALL Initialize_QMB_Gizmot_USB_Interface(void);
+/** Makes the tester at a position reflash itself, which takes four seconds. */
+void QMB_CALL Flash_Tester_By_Index(int32_t position);
+
 /* ==== The tester's memory ========================================================================================= */
+
+/*
+ * All but Set_Tester_Name work on the selected tester. They return 0, or 52 when the memory could not be reached or
+ * an argument was refused. A text is read as at most 31 characters and a zero, and written as all its 32 bytes.
+ */
+
+/** `guard` must be the value that the library was built with (QMB_HARDWARE_ID_GUARD). */
+int32_t QMB_CALL Read_Tester_Hardware_ID(char text[QMB_TEXT_SIZE], int32_t guard);
+int32_t QMB_CALL Write_Tester_Hardware_ID(const char text[QMB_TEXT_SIZE], int32_t guard);
+int32_t QMB_CALL Read_Tester_Customer_ID(char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Write_Tester_Customer_ID(const char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Read_Tester_Serial_Number(char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Write_Tester_Serial_Number(const char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Read_Tester_Interface_Board_Number(char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Write_Tester_Interface_Board_Number(const char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Read_Tester_USB_Board_Number(char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Write_Tester_USB_Board_Number(const char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Read_Tester_General_Information(char text[QMB_TEXT_SIZE]);
+int32_t QMB_CALL Write_Tester_General_Information(const char text[QMB_TEXT_SIZE]);
+/** Names the tester at a position with 1 to 31 characters. Families 45 and 46 cannot be named. */
+int32_t QMB_CALL Set_Tester_Name(int32_t position, int32_t length, const char* name);
+
+/*
+ * A calibration record that the model does not use reads as its defaults: scales 1, offsets 0, correction 1, 1, 0.
+ * Except for the CSense offsets, what is written takes effect at the next recall or selection.
+ */
+
+/** Drive voltage, two spare, sense, fast sense, HV monitor, sensor 1, sensor 2, and the divisor of them all. */
+int32_t QMB_CALL Read_Tester_ADC_Scale(int32_t values[9]);
+int32_t QMB_CALL Write_Tester_ADC_Scale(const int32_t values[9]);
+/** In ADC counts, for the same eight channels. */
+int32_t QMB_CALL Read_Tester_ADC_Offsets(int32_t values[8]);
+int32_t QMB_CALL Write_Tester_ADC_Offsets(const int32_t values[8]);
+/** Numerator and denominator of the drive's gain, and its offset in drive codes. */
+int32_t QMB_CALL Read_Tester_Drive_Dac_Correction(int32_t values[3]);
+int32_t QMB_CALL Write_Tester_Drive_Dac_Correction(const int32_t values[3]);
+/** In fF: four for the sense elements of the normal mode, three for the fast mode. */
+int32_t QMB_CALL Read_Tester_CSense_Offsets(int32_t values[7]);
+int32_t QMB_CALL Write_Tester_CSense_Offsets(const int32_t values[7]);
+/** The built-in reference capacitor's value in fF; 0 when the tester has none or its memory cannot be read. */
+int32_t QMB_CALL Retrieve_Cref(void);
+/** Takes the calibration from the tester's memory into use, as every selection does. */
+void QMB_CALL Recall_Calibration_Values_from_EEPROM(void);
 
 /* ==== The accessory bus and the amplifiers ======================================================================== */
 

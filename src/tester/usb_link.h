@@ -25,12 +25,14 @@ inline const Load_State Selected_Link_State{Current_Tester_Index, Bulk_Packet_Si
 
 // ---- The device table. A device outside it is unusable, and its product ID and version are 0.
 
-/// Lists the tester interfaces afresh and returns how many there are. What is known of each device stays.
+/// How many tester interfaces are present now. The table stays as it is, so an index goes on meaning the same tester.
 size_t Count_Tester_Devices();
-/// The devices that are both in the table and in the last listing.
+/// The result of the last count.
 size_t Tester_Device_Count();
-/// Starts a new table from a new listing, with every device unusable, and reads the descriptors.
-bool Rebuild_Tester_Device_Table();
+/// Starts a new table of the devices present, every one unusable, and returns its size.
+size_t Rebuild_Tester_Device_Table();
+/// Follows devices that have left the bus and come back under another path.
+void Follow_Renumerated_Testers();
 /// Reads every device's descriptor, then checks every configuration. False at the first that fails.
 bool Read_Tester_Descriptors();
 

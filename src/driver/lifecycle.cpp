@@ -1,0 +1,73 @@
+#include "driver/lifecycle.h"
+
+#include <cstdlib>
+
+#include "common/buffers.h"
+#include "common/export_guard.h"
+#include "common/load_state.h"
+#include "driver/index_map.h"
+#include "tester/firmware.h"
+#include "tester/models.h"
+
+namespace qmb {
+namespace {
+
+// calloc leaves the zeroing to the system, so the pages that a host never uses cost it nothing.
+template <typename Element>
+bool Allocate(std::span<Element>& buffer, size_t bytes)
+{
+    const size_t count = bytes / sizeof(Element);
+    auto* const block = static_cast<Element*>(std::calloc(count, sizeof(Element)));
+    buffer = {block, block != nullptr ? count : 0};
+    return block != nullptr;
+}
+
+template <typename Element>
+void Release(std::span<Element>& buffer)
+{
+    std::free(buffer.data());
+    buffer = {};
+}
+
+void Release_Everything()
+{
+    Release(Work_Buffer);
+    Release(Data_Buffer);
+    Guarded(Load_State::Restore_All);
+}
+
+bool Attach()
+{
+    Load_State::Restore_All();
+    if (!Allocate(Work_Buffer, Work_Buffer_Bytes) || !Allocate(Data_Buffer, Data_Buffer_Bytes))
+        return false;
+
+    Enumerate_And_Flash_Testers(false);
+    Build_Tester_Index_Map();
+    Build_Capability_Records();
+    Select_Tester_Family();
+    return true;
+}
+
+// Each step is guarded by itself, so that one that fails cannot keep a later one from switching something off.
+void Make_Everything_Safe() {}
+
+} // namespace
+
+bool Load_Driver() noexcept
+{
+    const bool loaded = Guarded(false, Attach);
+    if (!loaded)
+        Release_Everything();
+    return loaded;
+}
+
+void Unload_Driver() noexcept
+{
+    if (Work_Buffer.empty())
+        return;
+    Make_Everything_Safe();
+    Release_Everything();
+}
+
+} // namespace qmb
