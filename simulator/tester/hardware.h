@@ -34,33 +34,24 @@ struct Clock {
     size_t entries_per_point = 1;
     /// What the counters of the segment table must be loaded with on top of the count.
     int count_base = 0;
-    /// Records by which every input lags behind its word, and by which the sense input lags further.
-    size_t pipeline = 0;
-    size_t sense_pipeline = 0;
-    /// Words that follow each other faster than a conversion takes lag by yet more records.
-    double conversion_seconds = 0;
-    size_t undersampling_pipeline = 0;
 };
 
 struct Hardware {
     Family family = Family::F101_To_103;
     DAC drive;
-    int adc_bits = 0;
+    int adc_bits = 16;
     double adc_volts = 10;
-    /// The drive at which its read-back is at full scale.
+    /// The drive at which its read-back is at full scale; negative where that is taken ahead of an inverting stage.
     double drive_monitor_volts = 10;
-    /// The bit of a word that lets the integrator gather charge.
-    uint32_t integrator_bit = 0;
-    /// The sign of its output for a positive charge.
-    double integrator_sign = 1;
-    /// Lies across it while it is closed.
-    double reset_ohms = 0;
-    Compensation_Source first_compensation;
-    Compensation_Source second_compensation;
+    /// Lies across the integrator while it is closed.
+    double reset_ohms = 5000;
+    Compensation_Source first_compensation{{16, 5}, 500e6};
+    Compensation_Source second_compensation{{16, 5}, 5e6};
     Clock fast_clock;
     Clock slow_clock;
-    /// Families 50, 51 and 60 step an output with a tick of its own.
-    double output_tick_seconds = 0;
+
+    /// The bit of a word that lets the integrator gather charge: the first above the DAC's.
+    [[nodiscard]] uint32_t Integrator_Bit() const { return 2 * drive.Zero_Code(); }
 
     /// 16-bit drive, 18-bit converters, 40 MHz timebase.
     [[nodiscard]] bool Is_Full_Size() const

@@ -132,8 +132,7 @@ bool Sequencer::Start()
     Run& run = runs.emplace_back(Run{.task = std::move(*task), .path = path, .started = The_World().Seconds()});
     const double gain = std::abs(path.Current_Gain()) * return_gain();
     run.coulombs_per_count = Volts_Per_Count() * path.farads / gain;
-    run.amperes_per_count =
-        Volts_Per_Count() / (hardware.integrator_sign * hardware.reset_ohms * return_gain() * path.Current_Gain());
+    run.amperes_per_count = Volts_Per_Count() / (hardware.reset_ohms * return_gain() * path.Current_Gain());
     Play(run);
     aborted_ = false;
     memory_.locked_until = run.task.Is_Output() ? 0 : run.started + run.seconds;
@@ -176,9 +175,9 @@ Conversion Sequencer::Step(uint32_t word, double seconds, Run& run)
     run.seconds += seconds;
     run.peak_sample_volts = std::max(run.peak_sample_volts, std::abs(sample.volts));
 
-    const bool open = (word & hardware.integrator_bit) != 0;
+    const bool open = (word & hardware.Integrator_Bit()) != 0;
     const double gathered = charge * return_gain() * run.path.Current_Gain() + Residual_Drift_Amperes() * seconds;
-    integrator_volts_ = open ? integrator_volts_ + hardware.integrator_sign * gathered / run.path.farads : 0;
+    integrator_volts_ = open ? integrator_volts_ + gathered / run.path.farads : 0;
     integrator_volts_ = std::clamp(integrator_volts_, -Rail_Volts, Rail_Volts);
 
     const Moment moment{run.seconds, sample.volts, seconds > 0 ? charge / seconds : 0};
@@ -188,8 +187,7 @@ Conversion Sequencer::Step(uint32_t word, double seconds, Run& run)
 // Closed, the integrator has a resistor across it, and shows the steady current.
 double Sequencer::Closed_Integrator_Volts(const Sense_Path& path) const
 {
-    return hardware.integrator_sign * sample.Steady_Current() * return_gain() * path.Current_Gain() *
-           hardware.reset_ohms;
+    return sample.Steady_Current() * return_gain() * path.Current_Gain() * hardware.reset_ohms;
 }
 
 Conversion Sequencer::Convert(double drive_volts, double sense_volts, const Moment& moment, const Sense_Path& path)
@@ -216,18 +214,13 @@ uint8_t Sequencer::Overvoltage_Flags(double sense_volts, const Sense_Path& path)
     return (at_rail ? 0x04 : 0) | (tia_at_rail ? 0x01 : 0);
 }
 
-// The converters are pipelined: a word's conversion is stored some entries later, the sense input's later still.
+// Words that come faster than a conversion takes find their record three entries late on families 100 to 103.
 void Sequencer::Store(const Segment& segment, const std::vector<Conversion>& conversions)
 {
-    const Clock& clock = segment.fast_clock ? hardware.fast_clock : hardware.slow_clock;
-    const bool undersampled = segment.seconds_per_word < clock.conversion_seconds * 0.999;
-    const size_t lag = clock.pipeline + (undersampled ? clock.undersampling_pipeline : 0);
-    const auto earlier = [&](size_t k, size_t by) { return k >= by ? conversions[k - by] : Conversion{}; };
-    for (size_t k = 0; k < conversions.size(); ++k) {
-        Conversion record = earlier(k, lag);
-        record.sense = earlier(k, lag + clock.sense_pipeline).sense;
-        memory_.Store(record);
-    }
+    const bool late = hardware.Is_Full_Size() && hardware.family != Family::F48 && segment.seconds_per_word < 490e-9;
+    const size_t lag = late ? 3 : 0;
+    for (size_t k = 0; k < conversions.size(); ++k)
+        memory_.Store(k >= lag ? conversions[k - lag] : Conversion{});
 }
 
 // It also converts every input once. A running task has the DAC back at its next point.

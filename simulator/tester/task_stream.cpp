@@ -41,7 +41,7 @@ double Seconds_Per_Word(const Hardware& hardware, uint32_t divisor, bool fast_cl
     case Family::F60:
         if (!fast_clock)
             return divisor * 250e-9;
-        return output ? divisor * hardware.output_tick_seconds : (divisor < 3 ? divisor + 1 : divisor) * 10e-9;
+        return output ? divisor * 10e-6 : (divisor < 3 ? divisor + 1 : divisor) * 10e-9;
     default:
         return hardware.Is_Full_Size() ? ((divisor & 0xFFFFFF) + 1.0) * 25e-9 : divisor * 250e-9;
     }
