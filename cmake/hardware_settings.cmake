@@ -26,6 +26,4 @@ set(QMB_HARDWARE_ID_GUARD 0x514D4249 CACHE STRING "What a host passes to read or
 # Write protection of the I2C instruments' memories.
 set(QMB_I2C_INSTRUMENT_WRITE_ENABLE 0xA5 CACHE STRING "Unlocks the calibration of the LCR meter and the signal generator")
 
-# Write protection of the USB instruments' memories.
-
 configure_file(${CMAKE_CURRENT_LIST_DIR}/hardware_settings.h.in generated/hardware_settings.h)

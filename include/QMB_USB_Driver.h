@@ -1516,6 +1516,243 @@ bool QMB_CALL KLNS_Selector_Set_Sensor(int32_t command, int32_t code);
 
 /* ==== Instruments with a USB link of their own ==================================================================== */
 
+/* Each call finds, opens and closes its instrument. Listing the testers and unloading reset all of them but the e31
+ * fixture: relays open, heaters off. Temperatures are in degrees C, and a set point of -273 switches a heater off.
+ * The records that Get_ functions return live until unload. */
+
+/** The commands of the multiplexers' records. The Q9315X knows the first two. */
+enum KVT_Mux_Command {
+    KVT_MUX_SET_RELAYS = -64,
+    KVT_MUX_READ_STATUS = -49,
+    KVT_6643_MUX_SIMULATE = -50, /**< Turns records 0, 1, 3 and 7 into simulated multiplexers. */
+    KVT_6643_MUX_READ_TEXT_1 = -48,
+    KVT_6643_MUX_WRITE_TEXT_1 = -47,
+    KVT_6643_MUX_READ_TEXT_2 = -46,
+    KVT_6643_MUX_WRITE_TEXT_2 = -45,
+    KVT_6643_MUX_READ_TEXT_3 = -44,
+    KVT_6643_MUX_WRITE_TEXT_3 = -43,
+    KVT_6643_MUX_READ_TEXT_4 = -42,
+    KVT_6643_MUX_WRITE_TEXT_4 = -41
+};
+
+#define KVT_6643_MUX_COUNT 8
+
+typedef struct KVT_6643_Mux_Record {
+    char Device_Path[256]; /**< Empty when the record has no multiplexer. */
+    uint32_t Echo;         /**< The code of the last relay or status command that was answered. */
+    uint32_t Version;
+    uint32_t Identity;
+    uint32_t Status;
+    int32_t Result; /**< Of the last command: 0, 96 (no such command), 98 (open), 99 (read) or 100 (write). */
+    uint8_t Reported_Relays_A;
+    uint8_t Reported_Relays_B;
+    uint32_t Thermocouple_Word; /**< As the converter gave it; the next three are decoded from it. */
+    double Temperature;
+    double Reference_Temperature;
+    uint32_t Fault_Bits;
+    uint8_t Relays_B; /**< In: what KVT_MUX_SET_RELAYS sends. */
+    uint8_t Relays_A;
+    int32_t Command;   /**< In: a KVT_Mux_Command, or 0 for none. */
+    char Texts[4][17]; /**< The multiplexer's memory. A third text that begins "Dummy6643" marks it as simulated. */
+    uint8_t Reserved_384[64];
+} KVT_6643_Mux_Record;
+
+QMB_CHECK_OFFSET(KVT_6643_Mux_Record, Result, 272);
+QMB_CHECK_OFFSET(KVT_6643_Mux_Record, Thermocouple_Word, 280);
+QMB_CHECK_OFFSET(KVT_6643_Mux_Record, Temperature, 288);
+QMB_CHECK_OFFSET(KVT_6643_Mux_Record, Relays_B, 308);
+QMB_CHECK_OFFSET(KVT_6643_Mux_Record, Command, 312);
+QMB_CHECK_OFFSET(KVT_6643_Mux_Record, Texts, 316);
+QMB_CHECK_SIZE(KVT_6643_Mux_Record, 448);
+
+/** The first of KVT_6643_MUX_COUNT records. */
+KVT_6643_Mux_Record* QMB_CALL Get_KVT_6643_Mux(void);
+/** Carries out and clears the command of every record. Always gives 0: the outcomes are in the records. */
+int32_t QMB_CALL KVT_6643_Mux(void);
+
+typedef struct KVT_Q9315X_Mux_Record {
+    int32_t Command; /**< In: a KVT_Mux_Command. A status replaces it with its echo, so set it before each call. */
+    uint32_t Status;
+    uint32_t Relays; /**< 16 bits: in for KVT_MUX_SET_RELAYS, out for KVT_MUX_READ_STATUS. */
+    double Temperature;
+    double Reference_Temperature;
+    uint32_t Fault_Bits;
+} KVT_Q9315X_Mux_Record;
+
+QMB_CHECK_OFFSET(KVT_Q9315X_Mux_Record, Relays, 8);
+QMB_CHECK_OFFSET(KVT_Q9315X_Mux_Record, Temperature, 16);
+QMB_CHECK_OFFSET(KVT_Q9315X_Mux_Record, Fault_Bits, 32);
+
+/** Carries out the record's command. Gives 0, or 96 to 100. */
+int32_t QMB_CALL KVT_Q9315X_Mux(KVT_Q9315X_Mux_Record* mux);
+
+/* The temperature chamber and the e31 fixture are both stages: a motor, a display, a calibration memory and a Philtec
+ * displacement sensor. Their functions give 0 or an error: 150 not present; 151 to 154 a failed exchange; 155 a bad
+ * argument; 177 not initialised, with a warning box; 152 or 145 when the motor or the sensor stays busy. */
+
+typedef struct Philtec_Sensor_Record {
+    char Model[16];
+    char Serial_Number[16];
+    char Firmware_Version[16];
+    double Out; /**< The two values of the sensor's last target reading. */
+    double OG;
+} Philtec_Sensor_Record;
+
+typedef struct Stage_Status_Record {
+    int32_t Last_Error;
+    uint32_t Status_Word; /**< Bit 0: the motor runs. Bit 4: end of travel. */
+    uint32_t Status_Byte; /**< Bit 3: the sensor is busy. Bit 7: initialised. */
+} Stage_Status_Record;
+
+typedef struct Stage_IO_Record {
+    uint32_t Status_Detail_1; /**< The three details are the last bytes of the status, as the stage gave them. */
+    uint32_t End_Of_Travel;
+    uint32_t Sensor_Busy;
+    char Text[256];           /**< The sensor's last answer, until another command's arguments replace it. */
+    uint32_t Status_Detail_2; /**< Its lower half is written with the calibration. */
+    uint32_t Status_Detail_3;
+    uint32_t Initialised;
+} Stage_IO_Record;
+
+typedef struct Thermex_77TX_HXU_Record {
+    Philtec_Sensor_Record Sensor;
+    uint32_t Present; /**< The USB product ID; 0 without a chamber, or with a sensor of an unknown model. */
+    uint32_t Device_Version;
+    int32_t Command; /**< The last command, or its echo. */
+    uint8_t Calibration_Block_A[16];
+    uint32_t Reserved_92;
+    uint8_t Calibration_Block_B[16];
+    uint32_t Reserved_112;
+    int32_t Calibration_Temperatures[3];
+    uint32_t Calibration_Word;
+    Stage_Status_Record Status;
+    double Temperature;
+    double Reference_Temperature;
+    double Fault_Bits;
+    double Set_Point;        /**< As the chamber last reported it. */
+    uint32_t Heater_Percent; /**< A status counts it from the other end than the reply to a set point does. */
+    double Requested_Set_Point;
+    double Temperature_Limit; /**< For the host to keep to: the library does not enforce it. */
+    double Reserved_200;
+    double Kp;
+    double Ki;
+    double Kd;
+    double Cleared_By_Set_Point[2];
+    Stage_IO_Record IO;
+} Thermex_77TX_HXU_Record;
+
+QMB_CHECK_OFFSET(Thermex_77TX_HXU_Record, Present, 0x40);
+QMB_CHECK_OFFSET(Thermex_77TX_HXU_Record, Calibration_Block_B, 0x60);
+QMB_CHECK_OFFSET(Thermex_77TX_HXU_Record, Status, 0x84);
+QMB_CHECK_OFFSET(Thermex_77TX_HXU_Record, Temperature, 0x90);
+QMB_CHECK_OFFSET(Thermex_77TX_HXU_Record, Requested_Set_Point, 0xB8);
+QMB_CHECK_OFFSET(Thermex_77TX_HXU_Record, Kp, 0xD0);
+QMB_CHECK_OFFSET(Thermex_77TX_HXU_Record, IO.Text, 0x104);
+QMB_CHECK_SIZE(Thermex_77TX_HXU_Record, 528);
+
+Thermex_77TX_HXU_Record* QMB_CALL Get_Thermex_77TX_HXU(void);
+/** Waits until motor and sensor are idle and copies the record. An error, the chamber's own too, shows a box. */
+int32_t QMB_CALL Thermex_77TX_Read_Status(Thermex_77TX_HXU_Record* copy);
+/** Sends the set point with the gains. Gives 148 below -273, and 147 for NaN or from 16111 up. */
+int32_t QMB_CALL Thermex_77TX_Set_Temperature(double celsius);
+/** Also reaches a chamber that error 179 has marked absent. */
+int32_t QMB_CALL Thermex_77TX_Heater_Off(void);
+/** Stores gains for the next set point: Kp from 0 to 16383, Ki and Kd to 65.535. Gives the record's last error. */
+int32_t QMB_CALL Thermex_77TX_Set_KpKiKd(const double* kp, const double* ki, const double* kd);
+/** Direction 0 extends, 1 retracts. Mode 6 runs to the end of the travel. Gives 157 for negative steps. */
+int32_t QMB_CALL Thermex_77TX_Motor_Move(int32_t steps, int32_t direction, int32_t mode);
+/** These two run to the end of the travel and 200 steps back. */
+int32_t QMB_CALL Thermex_77TX_Motor_Extend(void);
+int32_t QMB_CALL Thermex_77TX_Motor_Retract(void);
+int32_t QMB_CALL Thermex_77TX_Motor_Stop(void);
+/** Gives 1, and sends nothing, when the chamber's device version is below 1542. */
+int32_t QMB_CALL Thermex_77TX_Set_Philtec_Digital_Reads(int32_t on);
+/** Up to 8 characters; line 0 is the upper line. */
+int32_t QMB_CALL Thermex_77TX_Write_To_LCD(int32_t line, const char* text);
+/** Writes the record's calibration fields to the chamber. Gives 178 when its memory is locked. */
+int32_t QMB_CALL Thermex_77TX_Write_Calibration_Data(void);
+/** Reads the sensor's texts. A model other than "D-Dx" or "dd" gives 179 and marks the chamber absent. */
+int32_t QMB_CALL Thermex_77TX_Get_Philtec_Config(void);
+/** Reads Sensor.Out and Sensor.OG. */
+int32_t QMB_CALL Thermex_77TX_Get_Philtec_Target(void);
+/** Leaves the sensor's calibration table in IO.Text. */
+int32_t QMB_CALL Thermex_77TX_Get_Philtec_Cal_Table(void);
+int32_t QMB_CALL Thermex_77TX_Set_Philtec_Offset(double volts);
+/** Less than 2.5 V is raised to that. */
+int32_t QMB_CALL Thermex_77TX_Set_Philtec_Vout(double volts);
+
+/** The library does not detect the fixture: the host sets Present and IO.Initialised. */
+typedef struct KVT_7786_TF_Record {
+    Philtec_Sensor_Record Sensor;
+    uint32_t Present;
+    uint32_t Device_Version;
+    int32_t Command;
+    uint8_t Calibration_Block_A[16];
+    uint32_t Reserved_92;
+    uint8_t Calibration_Block_B[16];
+    uint32_t Reserved_112;
+    uint32_t Calibration_Word;
+    Stage_Status_Record Status;
+    Stage_IO_Record IO;
+    uint32_t Reserved_412;
+} KVT_7786_TF_Record;
+
+QMB_CHECK_OFFSET(KVT_7786_TF_Record, Calibration_Word, 0x74);
+QMB_CHECK_OFFSET(KVT_7786_TF_Record, Status, 0x78);
+QMB_CHECK_OFFSET(KVT_7786_TF_Record, IO.Text, 0x90);
+QMB_CHECK_OFFSET(KVT_7786_TF_Record, IO.Initialised, 0x198);
+QMB_CHECK_SIZE(KVT_7786_TF_Record, 416);
+
+/* The fixture's functions work as the chamber's do, but for what is said here. */
+KVT_7786_TF_Record* QMB_CALL Get_KVT_7786_TF(void);
+int32_t QMB_CALL KVT_7786_Read_Status(KVT_7786_TF_Record* copy);
+/** Gives 157 unless steps is from 1 to 40000. Any mode but 0 counts as 1. */
+int32_t QMB_CALL KVT_7786_Motor_Move(int32_t steps, int32_t direction, int32_t mode);
+int32_t QMB_CALL KVT_7786_Motor_Stop(void);
+int32_t QMB_CALL KVT_7786_Write_To_LCD(int32_t line, const char* text);
+int32_t QMB_CALL KVT_7786_Write_Calibration_Data(void);
+/** Accepts only the model "D-Dx". */
+int32_t QMB_CALL KVT_7786_Get_Philtec_Config(void);
+int32_t QMB_CALL KVT_7786_Get_Philtec_Target(void);
+int32_t QMB_CALL KVT_7786_Get_Philtec_Cal_Table(void);
+int32_t QMB_CALL KVT_7786_Set_Philtec_Offset(double volts);
+/** Has no lower limit. */
+int32_t QMB_CALL KVT_7786_Set_Philtec_Vout(double volts);
+
+typedef struct ZELK_II_Record {
+    int32_t Command; /**< The last command, or its echo. */
+    uint32_t Status_Word;
+    uint32_t Status_Byte;
+    double Temperature;
+    double Reference_Temperature;
+    double Fault_Bits;
+    double Set_Point;        /**< As the ZELK II last reported it. */
+    uint32_t Heater_Percent; /**< As in the chamber's record. */
+    double Requested_Set_Point;
+    double Temperature_Limit; /**< For the host to keep to: the library does not enforce it. */
+    double Reserved_72;
+    double Kp;
+    double Ki;
+    double Kd;
+    double Cleared_By_Set_Point[2];
+    char Sensor_Text[200];
+    uint8_t Reserved_320[56];
+} ZELK_II_Record;
+
+QMB_CHECK_OFFSET(ZELK_II_Record, Temperature, 0x10);
+QMB_CHECK_OFFSET(ZELK_II_Record, Requested_Set_Point, 0x38);
+QMB_CHECK_OFFSET(ZELK_II_Record, Kp, 0x50);
+QMB_CHECK_OFFSET(ZELK_II_Record, Sensor_Text, 0x78);
+QMB_CHECK_SIZE(ZELK_II_Record, 376);
+
+/* These three give 103 for a bad argument, 105 to 107 for a failed exchange, and 0 when no ZELK II is attached. */
+/** Sends the set point, from -273 to 8191, with the gains. */
+int32_t QMB_CALL ZELK_II_Set_Temperature(double celsius);
+/** Stores gains for the next set point: Kp from 0 to 16383, Ki and Kd to 65.535. */
+int32_t QMB_CALL ZELK_II_Set_KpKiKd(double kp, double ki, double kd);
+/** Reads the status and copies the record, which keeps its last values when that fails. */
+int32_t QMB_CALL ZELK_II_Read_Status(ZELK_II_Record* copy);
+
 /* ==== Vibrometer control ========================================================================================== */
 
 #ifdef __cplusplus

@@ -118,6 +118,8 @@ enum Code : int32_t {
     Mux_Open_Failed = 98,
     Mux_Read_Failed = 99,
     Mux_Write_Failed = 100,
+    Mux_Reserved_1 = 101,
+    Mux_Reserved_2 = 102,
 
     // ZELK II
     ZELK_Invalid_Command = 103,
@@ -184,6 +186,14 @@ enum Code : int32_t {
     // Signal generator. Hosts know these two by number; they have no texts.
     SigGen_Not_Identified = 222,
     SigGen_Transfer_Failed = 9999,
+
+    // Thermal accessory
+    Thermal_Not_Attached = 170,
+    Thermal_Open_Failed = 171,
+    Thermal_Read_Failed = 172,
+    Thermal_Write_Failed = 173,
+    Thermal_Invalid_Command = 175,
+    Thermal_Digital_Debug = 176,
 
     Impedance_Unsupported = 330,
 };

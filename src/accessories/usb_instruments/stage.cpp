@@ -1,0 +1,287 @@
+#include "accessories/usb_instruments/stage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "accessories/usb_instruments/serial_relay.h"
+
+namespace qmb {
+namespace {
+
+constexpr Stage_Command Move_Command{.code = 0xA2, .needs_initialised = true};
+constexpr Stage_Command Stop_Command{.code = 0xA4, .needs_initialised = true};
+constexpr Stage_Command LCD_Command{.code = 0xA5, .needs_initialised = true};
+constexpr Stage_Command Serial_Send_Command{.code = 0xAA, .needs_initialised = false};
+constexpr uint8_t Identify_Command = 0xFD;
+
+// Of the status word
+constexpr uint32_t Motor_Busy = 0x01;
+constexpr uint32_t Both_Limit_Switches_Free = 0xC0;
+// Of the status byte
+constexpr uint32_t Sensor_Busy = 0x08;
+constexpr uint32_t Initialised = 0x80;
+
+constexpr uint8_t Motor_Reverse = 0x08;
+
+constexpr size_t LCD_Width = 8;
+constexpr uint8_t LCD_Upper_Line = 0x80;
+constexpr uint8_t LCD_Lower_Line = 0xC0;
+
+constexpr uint8_t Page_Length = 0x20;
+constexpr uint8_t Blocks_Page = 0x08;
+constexpr uint8_t Settings_Page = 0x28;
+constexpr auto Memory_Write_Time = 20ms;
+
+constexpr Serial_Dialect Dialect{.offset_high_byte_first = false,
+                                 .reply_delay = 0ms,
+                                 .read_failed = Error::Chamber_Empty_Reply,
+                                 .no_answer = Error::Chamber_Empty_Reply};
+
+struct Status_Reply {
+    Stage_Readings readings;
+    uint8_t unused_14[30];
+    uint8_t details[3];
+};
+static_assert(offsetof(Status_Reply, details) == 44);
+
+template <typename Content>
+struct Memory_Reply {
+    uint8_t header[4];
+    Content content;
+};
+
+struct Calibration_Blocks {
+    uint8_t a[16];
+    uint8_t b[16];
+};
+
+} // namespace
+
+void Stage::Warn(const char* message)
+{
+    if (warning_ == nullptr)
+        warning_ = message;
+}
+
+void Stage::Show_Warning()
+{
+    if (warning_ != nullptr)
+        platform::Show_Message(std::exchange(warning_, nullptr), nullptr, platform::Icon::Warning);
+}
+
+Error::Code Stage::Finish(Error::Code outcome)
+{
+    status_.Last_Error = outcome;
+    return outcome;
+}
+
+Error::Code Stage::Require_Initialised(const char* message)
+{
+    // A status sets both; a host that marks the fixture itself may set either.
+    if (io_.Initialised != 0 || (status_.Status_Byte & Initialised) != 0)
+        return Error::None;
+    Warn(message != nullptr ? message : model_.not_initialised_message);
+    return Finish(Error::Chamber_Not_Initialized);
+}
+
+Accessory_Link Stage::Link() const
+{
+    return Accessory_Link({.interface_guid = model_.interface_guid,
+                           .not_found = Error::Chamber_Not_Attached,
+                           .open_failed = Error::Chamber_Open_Failed,
+                           .read_failed = Error::Chamber_Read_Failed,
+                           .write_failed = Error::Chamber_Write_Failed},
+                          patience.transfer_timeout);
+}
+
+/// Shows the host the command in the record, and gives its packet.
+Accessory_Packet Stage::Begin(uint8_t code, const Accessory_Packet& arguments)
+{
+    command_ = Record_Command(code);
+    std::ranges::copy(arguments, io_.Text);
+    Accessory_Packet packet{code};
+    Append(packet, arguments);
+    return packet;
+}
+
+Error::Code Stage::Identify()
+{
+    command_ = Record_Command(Identify_Command);
+    return Finish(Link().Read_Identity(present_, device_version_));
+}
+
+Error::Code Stage::Send(Stage_Command command, const Accessory_Packet& arguments)
+{
+    Accessory_Link link = Link();
+    if (link.Open_Error() == Error::None && command.needs_initialised)
+        if (const Error::Code error = Require_Initialised())
+            return error;
+    return Finish(link.Send(Begin(command.code, arguments)));
+}
+
+Error::Code Stage::Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply)
+{
+    Accessory_Packet packet = Begin(Accessory_Set_Command, {});
+    Append(packet, arguments);
+    const Error::Code error = Link().Ask(std::move(packet), reply);
+    if (error == Error::None)
+        command_ = reply.echo;
+    return Finish(error);
+}
+
+Error::Code Stage::Poll_Status()
+{
+    Status_Reply reply{};
+    if (const Error::Code error = Link().Ask(Begin(Accessory_Status_Command, {}), reply))
+        return Finish(error);
+
+    const Stage_Readings& readings = reply.readings;
+    command_ = readings.echo;
+    status_.Status_Word = readings.status_word;
+    status_.Status_Byte = readings.status_byte;
+    io_.End_Of_Travel = (readings.status_word & Both_Limit_Switches_Free) != Both_Limit_Switches_Free;
+    io_.Sensor_Busy = readings.status_byte & Sensor_Busy;
+    io_.Initialised = readings.status_byte & Initialised;
+    io_.Status_Detail_1 = reply.details[0];
+    io_.Status_Detail_2 = reply.details[1];
+    io_.Status_Detail_3 = reply.details[2];
+    if (model_.store_heater_status != nullptr)
+        model_.store_heater_status(readings);
+
+    const auto reported = std::ranges::find_if(
+        model_.error_bits, [&](const Stage_Error_Bit& bit) { return (readings.error_bits & bit.mask) != 0; });
+    Finish(reported != model_.error_bits.end() ? reported->error : Error::None);
+    return Error::None;
+}
+
+Error::Code Stage::Poll_Until_Idle()
+{
+    int motor_polls = 0;
+    int sensor_polls = 0;
+    while (motor_polls < patience.motor_polls && sensor_polls < patience.sensor_polls) {
+        if (patience.pause_before_poll > 0ms)
+            platform::Sleep(patience.pause_before_poll);
+        if (const Error::Code error = Poll_Status())
+            return error;
+        if ((status_.Status_Word & Motor_Busy) != 0)
+            ++motor_polls;
+        else if (io_.Sensor_Busy != 0)
+            ++sensor_polls;
+        else
+            return Error::None;
+    }
+    return Finish(motor_polls == patience.motor_polls ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy);
+}
+
+Error::Code Stage::Wait_Until_Idle()
+{
+    const Error::Code error = Poll_Until_Idle();
+    if (status_.Last_Error != Error::None)
+        Warn(model_.error_message);
+    return error;
+}
+
+Error::Code Stage::Read_Status()
+{
+    Wait_Until_Idle();
+    return static_cast<Error::Code>(status_.Last_Error);
+}
+
+Error::Code Stage::Drive_Motor(Stage_Command command, const Accessory_Packet& arguments)
+{
+    if (const Error::Code error = Send(command, arguments))
+        return error;
+    // Until a status says otherwise.
+    status_.Status_Word |= Motor_Busy;
+    return Wait_Until_Idle();
+}
+
+Error::Code Stage::Move_Motor(int32_t direction, uint8_t flags, uint16_t steps)
+{
+    if ((direction & 1) != 0)
+        flags |= Motor_Reverse;
+    return Drive_Motor(Move_Command, {flags, Byte_Of(steps, 0), Byte_Of(steps, 1)});
+}
+
+Error::Code Stage::Stop_Motor()
+{
+    return Drive_Motor(Stop_Command, {0, 0, 0, 0});
+}
+
+Error::Code Stage::Write_To_LCD(int32_t line, const char* text)
+{
+    if (text == nullptr)
+        return Finish(Error::Chamber_Invalid_Command);
+    uint8_t length = 0;
+    while (length < LCD_Width && text[length] != '\0')
+        ++length;
+    Accessory_Packet arguments{length, line != 0 ? LCD_Lower_Line : LCD_Upper_Line, 0};
+    Append(arguments, std::string_view(text, length));
+    return Send(LCD_Command, arguments);
+}
+
+template <typename Reply>
+Error::Code Stage::Access_Memory(uint8_t code, const Accessory_Packet& arguments, Reply& reply)
+{
+    const auto delay = code == Accessory_Write_Memory_Command ? Memory_Write_Time : 0ms;
+    const Error::Code error = Link().Ask(Begin(code, arguments), reply, delay);
+    if (error == Error::None)
+        std::memcpy(io_.Text, &reply, sizeof reply);
+    return Finish(error == Error::Chamber_Read_Failed ? Error::Chamber_Empty_Reply : error);
+}
+
+Error::Code Stage::Read_Calibration(Stage_Calibration_Settings& settings)
+{
+    Memory_Reply<Calibration_Blocks> blocks{};
+    if (const Error::Code error = Access_Memory(Accessory_Read_Memory_Command, {Page_Length, Blocks_Page, 0}, blocks))
+        return error;
+    std::ranges::copy(blocks.content.a, block_a_.begin());
+    std::ranges::copy(blocks.content.b, block_b_.begin());
+
+    Memory_Reply<Stage_Calibration_Settings> page{};
+    if (const Error::Code error = Access_Memory(Accessory_Read_Memory_Command, {Page_Length, Settings_Page, 0}, page))
+        return error;
+    settings = page.content;
+    calibration_word_ = Load_LE<uint32_t>(settings.word);
+    return Error::None;
+}
+
+Error::Code Stage::Write_Page(uint8_t address, const Accessory_Packet& data)
+{
+    Accessory_Packet arguments{static_cast<uint8_t>(data.size()), address, 0};
+    Append(arguments, data);
+    Memory_Reply<uint8_t> lockout{};
+    if (const Error::Code error = Access_Memory(Accessory_Write_Memory_Command, arguments, lockout))
+        return error;
+    return Finish(lockout.content != 0 ? Error::Chamber_Memory_Locked : Error::None);
+}
+
+Error::Code Stage::Write_Calibration(Stage_Calibration_Settings settings)
+{
+    Accessory_Packet page;
+    Append(page, block_a_);
+    Append(page, block_b_);
+    if (const Error::Code error = Write_Page(Blocks_Page, page))
+        return error;
+
+    Store_LE<sizeof settings.status_detail>(settings.status_detail, 0, io_.Status_Detail_2);
+    Store_LE<sizeof settings.word>(settings.word, 0, calibration_word_);
+    page.resize(sizeof settings);
+    std::memcpy(page.data(), &settings, sizeof settings);
+    return Write_Page(Settings_Page, page);
+}
+
+Error::Code Stage::Ask_Sensor(std::string_view text)
+{
+    if (const Error::Code error = Send(Serial_Send_Command, Serial_Line(text)))
+        return error;
+    Copy_Text(io_.Text, text);
+    if (const Error::Code error = Wait_Until_Idle())
+        return error;
+    command_ = Record_Command(Serial_Fetch_Command);
+    Accessory_Link link = Link();
+    return Finish(Fetch_Serial_Answer(link, Dialect, io_.Text));
+}
+
+} // namespace qmb
