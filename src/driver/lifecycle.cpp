@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "accessories/usb_instruments/reset.h"
 #include "common/buffers.h"
 #include "common/export_guard.h"
 #include "common/load_state.h"
@@ -50,7 +51,10 @@ bool Attach()
 }
 
 // Each step is guarded by itself, so that one that fails cannot keep a later one from switching something off.
-void Make_Everything_Safe() {}
+void Make_Everything_Safe()
+{
+    Reset_USB_Accessories();
+}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "QMB_USB_Driver.h"
+#include "accessories/usb_instruments/reset.h"
 #include "common/drive_offset.h"
 #include "common/export_guard.h"
 #include "common/stop_window.h"
@@ -71,6 +72,7 @@ bool List_Testers(Tester_List& list)
 {
     list.Count = 0;
     Enumerate_And_Flash_Testers(true);
+    Reset_USB_Accessories();
     const auto count = static_cast<int32_t>(Count_Usable_And_Warn());
     Build_Tester_Index_Map();
 
