@@ -64,7 +64,7 @@ private:
     Value Read(const Request& request) const;
     Value Write(const Request& request);
     Value Refusal(Item item) const;
-    Value In_Own_Encoding(Value value) const;
+    bool Is_Selectable(Item item, const Value& value) const;
 
     const Model model_;
     const std::string address_;

@@ -29,5 +29,7 @@ void CheckNotNull(const void* argument);
 
 /// Fills the host's buffer with as much of the text as fits before a terminating zero, and zeros after it.
 void CopyTruncated(std::string_view text, char* buffer, uint32_t size) noexcept;
+/// The same for a text that must not be cut: throws RangeError, and leaves the buffer alone, unless it fits.
+void CopyWhole(std::string_view text, char* buffer, uint32_t size);
 
 } // namespace Vibrometer::IO

@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <string>
 
 namespace Vibrometer::IO {
 
@@ -41,6 +42,12 @@ enum class DeviceCommand : uint16_t {
     DaqOverTcp = 816,
     DaqActiveChannels = 978,
 };
+
+/// The command's number in decimal, as failure texts name it.
+inline std::string ToString(DeviceCommand command)
+{
+    return std::to_string(static_cast<unsigned>(command));
+}
 
 /// Selects the aspect of a command that is meant.
 enum class MiscellaneousTag : uint16_t {
