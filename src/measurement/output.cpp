@@ -1,0 +1,87 @@
+#include "measurement/output.h"
+
+#include <algorithm>
+
+#include "accessories/amplifiers/board_class.h"
+#include "accessories/amplifiers/internal_amplifier.h"
+#include "accessories/amplifiers/task_preparation.h"
+#include "accessories/usb_instruments/chamber.h"
+#include "common/drive_offset.h"
+#include "common/export_guard.h"
+#include "common/run_state.h"
+#include "measurement/request_guard.h"
+#include "measurement/task_run.h"
+#include "measurement/task_setup.h"
+
+namespace qmb {
+namespace {
+
+bool Output_Started = false;
+const Load_State Started_State{Output_Started};
+
+void Stop_Drive()
+{
+    Abort_Task();
+    Return_Drive_To_Rest();
+}
+
+} // namespace
+
+bool Output_May_Be_Running()
+{
+    return Output_Active || Output_Started;
+}
+
+Error::Code Begin_Output_Task(Tester_Request_Block& request)
+{
+    request.Error_Code = Error::None;
+    request.Amplification_Level = std::max(request.Amplification_Level, 0);
+    if (!Task_Buffers_Allocated())
+        return Error::Generic;
+    return request.Amplifier_Mode == 1 ? Check_Amplifier_Ready_For_Task(request) : Error::None;
+}
+
+Error::Code Start_Output(Tester_Request_Block& request, const Task_Description& task, int32_t largest_drive_code)
+{
+    if (const Error::Code refusal = Check_Task_Fits(task))
+        return refusal;
+    if (!Prepare_Amplifier_For_DC_Task(request, largest_drive_code)) {
+        Release_Amplifiers(request);
+        return Outcome_Of(request);
+    }
+    // Even a download that fails may have reached the tester.
+    Output_Started = true;
+    return Guarded(Error::Download_Failed, [&] { return Download_Task_Stream(task); });
+}
+
+void Finish_Output_Task(Tester_Request_Block& request, Error::Code outcome)
+{
+    request.Error_Code = outcome;
+    if (outcome == Error::Download_Failed)
+        Shut_Output_Down(request);
+}
+
+void Shut_Output_Down(const Tester_Request_Block& request)
+{
+    Stop_Drive();
+    Release_Amplifiers(request);
+}
+
+void Cancel_Measurement()
+{
+    Guarded(Stop_Chamber_Motor_Briefly);
+    Drive_Offset = Saved_Drive_Offset;
+    Stop_Drive();
+    Idle_Routed_Channel(1);
+    Idle_Routed_Channel(2);
+    Idle_Internal_PIC_Amplifier();
+    Output_Active = Output_Started = Waveform_Continuous = false;
+}
+
+} // namespace qmb
+
+int32_t QMB_CALL Cancel_LRN_Waveform_or_Bias()
+{
+    qmb::Guarded(qmb::Cancel_Measurement);
+    return 1;
+}
