@@ -1,12 +1,12 @@
 // What each family does in its own way: timebase, signal path and ranges. Each call serves the selected tester.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "QMB_USB_Driver.h"
 #include "common/error.h"
+#include "tester/levels.h"
 #include "tester/task_header.h"
 
 namespace qmb {
@@ -29,25 +29,10 @@ void Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool
 /// is Error::Range_Config_Unsupported.
 std::optional<int32_t> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header);
 
-/// The record's range value of a level; a level above the table is returned as it is.
-int32_t Range_Value_By_Index(int32_t level);
-/// The same, but fixed on families 45 and 46.
-int32_t Get_Range_Value(int32_t level);
-/// How much more sensitive the next lower level is.
-double Range_Step_Ratio(int32_t level);
-
-struct Range_Table {
-    std::array<int32_t, 11> gains;
-    int32_t scale; ///< The record's Gain_Scale, or a tenth of it.
-};
-
-/// The gains of the levels as the last set-up has switched them; on most families those of the record.
-Range_Table Effective_Range_Table();
-
 /// A full scale of the record as it reaches the sample: family 70's test head takes a share of it.
 int32_t Effective_Drive_Full_Scale(int32_t full_scale);
 
-/// What a nonzero status byte of the read-back means.
+/// What the status byte of the read-back means.
 Error::Code Decode_Run_Status(uint8_t status);
 
 } // namespace qmb

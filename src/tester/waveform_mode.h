@@ -5,6 +5,9 @@
 
 namespace qmb {
 
+/// 50 ms. Beyond it the small sense elements drift too much.
+inline constexpr int64_t Long_Run_Length = 5'000'000;
+
 /// Sets Fast_Waveform_Mode. A change also drops the compensation, which was trimmed on the other path.
 void Switch_Waveform_Mode(bool fast);
 

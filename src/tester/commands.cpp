@@ -1,0 +1,167 @@
+#include "tester/commands.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "common/drive_offset.h"
+#include "common/run_state.h"
+#include "common/stop_window.h"
+#include "platform/host.h"
+#include "tester/config_words.h"
+#include "tester/models.h"
+
+namespace qmb {
+namespace {
+
+enum Request : uint8_t {
+    Task_Block = 0x10,
+    Start_Task = 0x13,
+    Read_Busy = 0x14,
+    Read_Status = 0x16,
+    Load_Parameter = 0x18,
+    Abort = 0x1A,
+    Reset = 0xC2,
+    Write_Drive_Word = 0xC7,
+    Compensation_DAC_1 = 0xD2,
+    Compensation_DAC_2 = 0xD3,
+    Continue_Waveform = 0xD6,
+    Begin_Reflash = 0xE3,
+    End_Reflash = 0xE4,
+};
+
+constexpr size_t Task_Block_Bytes = 4000;
+constexpr uint8_t Busy = 1;
+/// A tester that misses this many polls in a row is gone.
+constexpr int Max_Failed_Polls = 3;
+/// The polls follow each other without a pause; each takes at least a USB frame.
+constexpr int Max_Parameter_Polls = 2000;
+
+/// The families whose sequencer can be reset at any time and told to continue a waveform.
+bool Has_Sequencer_Control()
+{
+    return Family_Is(Family_45, Family_48, Family_70, Family_80, Family_90) || Is_Full_Size_Tester();
+}
+
+std::optional<bool> Is_Loading_Parameter()
+{
+    std::array<uint8_t, 2> status{};
+    if (!Tester_Vendor_Read({Read_Status}, status))
+        return std::nullopt;
+    return status[1] == Busy;
+}
+
+int32_t Write_Compensation_DAC(Request dac, int32_t value)
+{
+    Tester_Vendor_Write({.request = dac, .value = Fast_Waveform_Mode, .index = static_cast<uint16_t>(value)});
+    return value;
+}
+
+} // namespace
+
+void Reset_Tester_Device(Device_Index device)
+{
+    if (!Has_Sequencer())
+        return;
+    Forget_Config_Words();
+    Tester_Vendor_Write({Reset}, {}, device);
+}
+
+void Reset_Current_Tester_If_Supported()
+{
+    if (Has_Sequencer_Control())
+        Reset_Tester_Device();
+}
+
+void Reflash_Tester(Device_Index device)
+{
+    if (!Has_Sequencer())
+        return;
+    Tester_Vendor_Write({Begin_Reflash}, {}, device);
+    platform::Sleep(4000ms);
+    Tester_Vendor_Write({End_Reflash}, {}, device);
+}
+
+bool Download_Tester_Task(Const_Bytes stream)
+{
+    if (!Has_Sequencer())
+        return false;
+    for (size_t sent = 0; sent < stream.size(); sent += Task_Block_Bytes) {
+        const Const_Bytes block = stream.subspan(sent, std::min(Task_Block_Bytes, stream.size() - sent));
+        if (!Tester_Vendor_Write({.request = Task_Block, .index = sent != 0}, block))
+            return false;
+    }
+    return Tester_Vendor_Write({.request = Start_Task, .index = 1});
+}
+
+Wait_Outcome Wait_Tester_Not_Busy()
+{
+    if (!Has_Sequencer())
+        return Wait_Outcome::Done;
+
+    Stop_Window::Begin_Wait();
+    for (int failed_polls = 0; failed_polls < Max_Failed_Polls;) {
+        platform::Sleep(250ms);
+        const std::optional<uint8_t> state = Tester_Vendor_Read_Byte({Read_Busy});
+        if (Stop_Window::Stop_Pressed())
+            return Wait_Outcome::Stopped;
+        if (state && *state != Busy)
+            return Wait_Outcome::Done;
+        failed_polls = state ? 0 : failed_polls + 1;
+    }
+    return Wait_Outcome::Failed;
+}
+
+bool Load_Tester_Parameter_And_Wait(uint32_t value)
+{
+    if (!Has_Sequencer() ||
+        !Tester_Vendor_Write({Load_Parameter, static_cast<uint16_t>(value >> 16), static_cast<uint16_t>(value)}))
+        return false;
+
+    for (int polls = 0, failed_polls = 0; polls < Max_Parameter_Polls && failed_polls < Max_Failed_Polls; ++polls) {
+        const std::optional<bool> loading = Is_Loading_Parameter();
+        if (loading == false)
+            return true;
+        failed_polls = loading.has_value() ? 0 : failed_polls + 1;
+    }
+    return false;
+}
+
+void Abort_Tester_Sequence()
+{
+    if (Has_Sequencer())
+        Tester_Vendor_Write({Abort});
+}
+
+bool Send_Tester_Command_D6()
+{
+    return !Has_Sequencer_Control() || Tester_Vendor_Write({Continue_Waveform});
+}
+
+bool Write_Tester_Config_Word(uint32_t word)
+{
+    return Tester_Vendor_Write({.request = Write_Drive_Word, .index = static_cast<uint16_t>(word)});
+}
+
+void Set_Drive_To_Rest_Level()
+{
+    if (!Has_Sequencer())
+        return;
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    const uint32_t zero_volts = -static_cast<uint32_t>(Drive_Offset);
+    const uint32_t word = ((zero_volts ^ tester.Drive.DAC_XOR) & tester.Drive.DAC_Mask) | tester.Integrator_Closed_Bits;
+    Write_Tester_Config_Word(Has_Reversed_Buses() ? Reverse_Bits_In_Bytes(word) : word);
+}
+
+int32_t Write_Compensation_DAC_1(int32_t value)
+{
+    return Write_Compensation_DAC(Compensation_DAC_1, value);
+}
+
+int32_t Write_Compensation_DAC_2(int32_t value)
+{
+    const bool fitted = Family_Is(Family_48, Family_50, Family_51, Family_60, Family_80, Family_90);
+    return fitted || Is_Full_Size_Tester() ? Write_Compensation_DAC(Compensation_DAC_2, value) : 1;
+}
+
+} // namespace qmb

@@ -1,0 +1,105 @@
+#include "tester/dispatch.h"
+
+#include "tester/families/family_100.h"
+#include "tester/families/family_101.h"
+#include "tester/families/family_110.h"
+#include "tester/families/family_45.h"
+#include "tester/families/family_48.h"
+#include "tester/families/family_50.h"
+#include "tester/families/family_70.h"
+#include "tester/families/family_80.h"
+#include "tester/families/full_size.h"
+#include "tester/models.h"
+#include "tester/test_head.h"
+
+namespace qmb {
+namespace {
+
+/// What a tester without a sequencer answers for any period.
+constexpr int32_t Nominal_Divisor = 10;
+
+const Family_Backend& Selected_Backend()
+{
+    switch (Tester_Family) {
+    case Family_45:
+        return Family_45_Backend;
+    case Family_46:
+        return Family_46_Backend;
+    case Family_48:
+        return Family_48_Backend;
+    case Family_60:
+        return Family_60_Backend;
+    case Family_70:
+        return Family_70_Backend;
+    case Family_80:
+        return Family_80_Backend;
+    case Family_90:
+        return Family_90_Backend;
+    case Family_100:
+        return Family_100_Backend;
+    case Family_101:
+    case Family_102:
+    case Family_103:
+        return Family_101_Backend;
+    case Family_110:
+        return Family_110_Backend;
+    case Family_120:
+        return Family_120_Backend;
+    default:
+        return Family_50_Backend;
+    }
+}
+
+int32_t Divisor(Family_Backend::Timebase* timebase, int32_t period, bool fast_clock)
+{
+    return Has_Sequencer() ? timebase(Selected_Capabilities(), period, fast_clock) : Nominal_Divisor;
+}
+
+} // namespace
+
+int32_t Get_Timebase_Divisor(int32_t period, bool fast_clock)
+{
+    return Divisor(Selected_Backend().timebase, period, fast_clock);
+}
+
+int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock)
+{
+    const Family_Backend& backend = Selected_Backend();
+    return Divisor(backend.output_timebase != nullptr ? backend.output_timebase : backend.timebase, period, fast_clock);
+}
+
+bool Period_Fits_Timebase(int32_t period)
+{
+    const bool has_short_divisor = Tester_Family == Family_48 || Is_Full_Size_Tester();
+    return !has_short_divisor || Fits_Full_Size_Timebase(Selected_Capabilities(), period);
+}
+
+int32_t Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+{
+    return Selected_Backend().set_up_header(request, run, header);
+}
+
+void Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
+{
+    Selected_Backend().set_up_options(request, header, pass_flag);
+}
+
+std::optional<int32_t> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header)
+{
+    const auto set_up = Selected_Backend().set_up_low_resistance;
+    return set_up != nullptr ? std::optional(set_up(request, header)) : std::nullopt;
+}
+
+int32_t Effective_Drive_Full_Scale(int32_t full_scale)
+{
+    const bool through_head = Tester_Family == Family_70 && Service_Test_Head().answers;
+    return through_head ? static_cast<int32_t>(int64_t{full_scale} * 979 / 1000) : full_scale;
+}
+
+Error::Code Decode_Run_Status(uint8_t status)
+{
+    const auto decode = Selected_Backend().decode_status;
+    return decode != nullptr ? decode(status) : Error::None;
+}
+
+} // namespace qmb

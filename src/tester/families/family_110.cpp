@@ -1,0 +1,56 @@
+#include "tester/families/family_110.h"
+
+#include "common/drive_offset.h"
+#include "tester/families/setup_steps.h"
+#include "tester/models.h"
+
+namespace qmb {
+namespace {
+
+constexpr int32_t Output_Level = 1;
+
+/// The header's range word carries one switch for each built-in ferroelectric capacitor.
+void Connect_Built_In_Samples(const Tester_Request_Block& request, Task_Header& header)
+{
+    header.range_word[0] = request.Internal_Reference_3 != 0;
+    header.range_word[1] = request.Internal_Reference_4 != 0;
+}
+
+int32_t Set_Up_Header_120(Tester_Request_Block& request, const Run_Shape& /*run*/, Task_Header& header)
+{
+    Select_Sense_Path(true);
+    Set_Level_Byte(header, request.Amplification_Level);
+    Report_Reference(request, Element_0);
+    Connect_Built_In_Samples(request, header);
+    return Selected_Capabilities().Normal_Run_Constant;
+}
+
+int32_t Set_Up_Header_110(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+{
+    const int32_t constant = Set_Up_Header_120(request, run, header);
+    request.Reference_Value = Selected_Capabilities().Sense_Elements[Element_0];
+    return constant;
+}
+
+void Set_Up_Options_120(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+{
+    Set_Level_Byte(header, Output_Level);
+    request.Amplification_Level = Output_Level;
+    Select_Drive_Offset(Output_Level);
+    request.Reference_Value = Selected_Capabilities().Sense_Elements[Element_0];
+    Connect_Built_In_Samples(request, header);
+}
+
+void Set_Up_Options_110(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
+{
+    Set_Up_Options_120(request, header, pass_flag);
+    request.Reference_Value = Sense_Element_Value(Element_0);
+    request.Reference_Scale = Selected_Capabilities().Reference_Scale;
+}
+
+} // namespace
+
+const Family_Backend Family_110_Backend{Slow_Timebase, Set_Up_Header_110, Set_Up_Options_110};
+const Family_Backend Family_120_Backend{Slow_Timebase, Set_Up_Header_120, Set_Up_Options_120};
+
+} // namespace qmb

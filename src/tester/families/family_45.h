@@ -1,0 +1,11 @@
+// Families 45 and 46: the small testers whose buses are wired bit-reversed.
+#pragma once
+
+#include "tester/families/backend.h"
+
+namespace qmb {
+
+extern const Family_Backend Family_45_Backend;
+extern const Family_Backend Family_46_Backend;
+
+} // namespace qmb

@@ -1,0 +1,62 @@
+#include "tester/families/family_70.h"
+
+#include <optional>
+
+#include "common/drive_offset.h"
+#include "common/load_state.h"
+#include "tester/families/setup_steps.h"
+#include "tester/test_head.h"
+
+namespace qmb {
+namespace {
+
+constexpr int32_t Output_Level = 3;
+constexpr int32_t Continue_Level_Byte = 6;
+constexpr uint8_t Status_Not_In_Virtual_Ground = 2;
+
+/// Whether the head was out of its virtual-ground mode at the last measured run.
+std::optional<bool> Family_70_Head_Flag;
+const Load_State Head_Flag_State{Family_70_Head_Flag};
+
+int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+{
+    Select_Sense_Path(true);
+    Set_Level_Byte(header, request.Amplification_Level);
+    Report_Reference(request, Element_0);
+    if (const Test_Head_Status head = Service_Test_Head(); head.answers && head.reduced_scale)
+        request.Reference_Scale /= 100;
+
+    Family_70_Head_Flag = Read_Test_Head_Status().not_in_virtual_ground;
+    if (*Family_70_Head_Flag)
+        request.Error_Code = Error::Head_Not_In_Virtual_Ground;
+    return Run_Constant(request, run);
+}
+
+void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+{
+    if (request.Waveform_Continue == 0) {
+        Set_Level_Byte(header, Output_Level);
+        Select_Drive_Offset(Output_Level);
+    } else {
+        Set_Level_Byte(header, Continue_Level_Byte);
+    }
+    const Test_Head_Status head = Service_Test_Head();
+    if (Family_70_Head_Flag.value_or(head.not_in_virtual_ground))
+        request.Error_Code = Error::Head_Not_In_Virtual_Ground;
+}
+
+Error::Code Decode_Status(uint8_t status)
+{
+    return status == Status_Not_In_Virtual_Ground ? Error::Head_Not_In_Virtual_Ground : Error::None;
+}
+
+} // namespace
+
+const Family_Backend Family_70_Backend{
+    .timebase = Slow_Timebase,
+    .set_up_header = Set_Up_Header,
+    .set_up_options = Set_Up_Options,
+    .decode_status = Decode_Status,
+};
+
+} // namespace qmb
