@@ -140,8 +140,8 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Switch_Waveform_Mode(run.Length() < (pulses ? tester.Fast_Pulse_Threshold : tester.Fast_Mode_Threshold));
     Apply_Model_Minimum_Level(request);
     Select_Sense_Path(Needs_TIA(request));
-    Set_Option_Word(header,
-                    Return_Path(request) | (request.Drive_Switch == 0 ? Drive_Off : 0) | Source_And_References(request));
+    Set_Option_Word(header, Return_Path(request) | (request.Drive_Switch == 0 ? Drive_Off : 0) |
+                                Source_And_References(request));
     Apply_Range(request, header,
                 Fast_Waveform_Mode ? Fast_Range(request.Amplification_Level) : Normal_Range(request, run));
     Send_Range_Packet(request, Choose_Packet(request));

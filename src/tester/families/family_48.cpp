@@ -81,8 +81,8 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
 
     const Relay_Board& board = Current_Relay_Board;
     const bool amplified = Uses_Internal_Amplifier(request) || Current_Amp_Range_Index > 0;
-    Set_Option_Word(header,
-                    board.always | Return_Path(request) | board.Drive_Source(amplified) | board.references.For(request));
+    Set_Option_Word(header, board.always | Return_Path(request) | board.Drive_Source(amplified) |
+                                board.references.For(request));
 
     const Range range = Choose_Range(request, run);
     Set_Range_Word(header, range.word);
