@@ -25,6 +25,10 @@ if(QMB_SANITIZERS)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)
     add_link_options(-fsanitize=${QMB_SANITIZERS})
 endif()
+if(QMB_SANITIZERS MATCHES thread)
+    # ThreadSanitizer cannot model the fences around Asio's handlers. The locks that it does see order them anyway.
+    add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
+endif()
 
 add_library(qmb_warnings INTERFACE)
 target_compile_options(qmb_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -Werror)
