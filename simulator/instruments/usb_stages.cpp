@@ -1,0 +1,113 @@
+#include "simulator/instruments/usb_stages.h"
+
+#include <algorithm>
+
+#include "hardware_settings.h"
+
+namespace sim {
+namespace {
+
+bool Count_Down(int& polls)
+{
+    const bool busy = polls > 0;
+    polls -= busy;
+    return busy;
+}
+
+} // namespace
+
+Reply Stage::Obey(const Bytes& packet)
+{
+    Bytes reply{packet[0]};
+    switch (packet[0]) {
+    case 0xA2:
+        motor_busy_polls = polls_per_move;
+        return {};
+    case 0xA4:
+        if (!ignores_stop)
+            motor_busy_polls = 0;
+        return {};
+    case 0xA5: {
+        const Bytes text = Slice_Of(packet, 4, packet[1]);
+        display[packet[2] == 0xC0].assign(text.begin(), text.end());
+        return {};
+    }
+    case 0xA8:
+        initialised = packet[1] & 0x80;
+        return {};
+    case 0xAA:
+        sensor.Receive(packet);
+        sensor_busy_polls = polls_per_line;
+        return {};
+    case 0xC8:
+        Put_Bytes(reply, 4, Slice_Of(memory, packet[2], packet[1]));
+        return reply;
+    case 0xC9:
+        if (!memory_locked)
+            Put_Bytes(memory, packet[2], Slice_Of(packet, 4, packet[1]));
+        Put_Bytes(reply, 4, {memory_locked});
+        return reply;
+    case 0xCB:
+        // The answer is not there until the port has gone idle.
+        return sensor_busy_polls > 0 ? reply : sensor.Piece(packet[2] + packet[3] * 256);
+    case 0xCF:
+        return Status();
+    default:
+        return {};
+    }
+}
+
+Bytes Stage::Status()
+{
+    const uint8_t word = switch_bits | Count_Down(motor_busy_polls);
+    const uint8_t byte = (initialised ? 0x80 : 0) | (Count_Down(sensor_busy_polls) ? 0x08 : 0);
+    Bytes reply{0xCF, error_bits, word, byte};
+    Put_Bytes(reply, 44, {44, 45, 46});
+    return reply;
+}
+
+E31_Fixture::E31_Fixture() : Stage(qmb::KVT_7786_TF_Interface_Guid)
+{
+    product_id = 0x7786;
+    initialised = true;
+}
+
+Chamber::Chamber(uint16_t version) : Stage(qmb::Thermex_77TX_Interface_Guid)
+{
+    product_id = 0x7754;
+    device_version = version;
+    // Calibrated at -40, 200 and 210 degrees, with the word 300.
+    Put_Bytes(memory, 0x28, {0xA4, 0x03, 0x64, 0x07, 0x8C, 0x07, 0, 0, 0x2C, 0x01, 0, 0});
+}
+
+Reply Chamber::Obey(const Bytes& packet)
+{
+    if (packet[0] == 0xAE)
+        digital_reads = packet[1] != 0;
+    if (packet[0] != 0xC0)
+        return Stage::Obey(packet);
+    set_point_counts = packet[1] + packet[2] * 256;
+    Bytes reply{0xC0};
+    Put_Heater(reply);
+    return reply;
+}
+
+Bytes Chamber::Status()
+{
+    Bytes reply = Stage::Status();
+    if (!sensor.connected)
+        reply[1] |= 0x40;
+    Put_Heater(reply);
+    return reply;
+}
+
+void Chamber::Put_Heater(Bytes& reply) const
+{
+    Bytes word = thermocouple.Word();
+    std::ranges::reverse(word);
+    Put_Bytes(reply, 4, word);
+    Put_Bytes(reply, 8, {uint8_t(set_point_counts % 256), uint8_t(set_point_counts / 256)});
+    Put_Bytes(reply, 12, {uint8_t(duty % 4 * 16 + 0x0C), uint8_t(duty / 4)});
+}
+
+} // namespace sim

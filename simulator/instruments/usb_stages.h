@@ -1,0 +1,59 @@
+// The temperature chamber and the dual e31 fixture, which run the same firmware.
+#pragma once
+
+#include <array>
+
+#include "simulator/instruments/usb_instrument.h"
+
+namespace sim {
+
+class Stage : public Usb_Instrument {
+public:
+    bool initialised = false;
+    uint8_t error_bits = 0;
+    /// The status word but for its bit 0, which is the motor's.
+    uint8_t switch_bits = 0xD0;
+
+    /// How many status replies say "busy" after a move, and after a line for the sensor.
+    int polls_per_move = 1;
+    int polls_per_line = 1;
+    int motor_busy_polls = 0;
+    int sensor_busy_polls = 0;
+    bool ignores_stop = false;
+
+    std::array<std::string, 2> display;
+    Bytes memory = Bytes(512);
+    bool memory_locked = false;
+    Philtec_Sensor sensor;
+
+protected:
+    using Usb_Instrument::Usb_Instrument;
+
+    Reply Obey(const Bytes& packet) override;
+    virtual Bytes Status();
+};
+
+class E31_Fixture : public Stage {
+public:
+    E31_Fixture();
+};
+
+class Chamber : public Stage {
+public:
+    explicit Chamber(uint16_t version = 0x0606);
+
+    [[nodiscard]] double Set_Point() const { return set_point_counts / 4.0 - 273; }
+
+    Thermocouple thermocouple;
+    uint16_t set_point_counts = 0;
+    /// Of 1024.
+    unsigned duty = 0;
+    bool digital_reads = true;
+
+private:
+    Reply Obey(const Bytes& packet) override;
+    Bytes Status() override;
+    void Put_Heater(Bytes& reply) const;
+};
+
+} // namespace sim

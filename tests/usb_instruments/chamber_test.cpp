@@ -1,0 +1,377 @@
+#include <array>
+#include <climits>
+#include <functional>
+#include <numeric>
+
+#include "accessories/usb_instruments/chamber.h"
+#include "simulator/instruments/usb_stages.h"
+#include "tests/usb_instruments/usb_instrument_test.h"
+
+namespace qmb::test {
+namespace {
+
+const std::string Heater_Off = "C0 00 00 0C 00 78 00 46 00 F4 01";
+const std::string Error_Box = "warning : The Thermex 77TX has an error.";
+
+class Chamber : public Usb_Instrument_Test {
+protected:
+    Thermex_77TX_HXU_Record& record = *Get_Thermex_77TX_HXU();
+    Thermex_77TX_HXU_Record copy{};
+    sim::Chamber& device = world.Plug<sim::Chamber>();
+};
+
+TEST_F(Chamber, Listing_Starts_It_Up_With_The_Heater_Off_And_The_Probe_Retracted)
+{
+    device.polls_per_move = device.polls_per_line = 0;
+    List();
+
+    // clang-format off
+    EXPECT_THAT(Take_Exchanges(), Has_Run({
+        "C8 20 08", "read", "C8 20 28", "read", "CF", "read",
+        "AA 0B 2F 67 65 74 43 6F 6E 66 69 67 0A", "CF", "read", "CB 3C", "read", "CB 3C 3C", "read",
+        "AA 03 2F 54 0A", "CF", "read", "CB 3C", "read",
+        "A8 80", "CF", "read", "A1 03", "A7 90 E8", Heater_Off, "read",
+        "A7 89 FE", "A2 0A FF FF", "CF", "read", "A7 89 FE", "A2 C2 80 0C", "CF", "read"}));
+    // clang-format on
+    EXPECT_EQ(record.Present, 0x7754U);
+    EXPECT_EQ(record.Device_Version, 1542U);
+    EXPECT_THAT(record.Calibration_Temperatures, ElementsAre(-40, 200, 210));
+    EXPECT_EQ(record.Calibration_Word, 300U);
+    EXPECT_STREQ(record.Sensor.Model, "D-Dx");
+    EXPECT_STREQ(record.Sensor.Serial_Number, "2417");
+    EXPECT_STREQ(record.Sensor.Firmware_Version, "3.105");
+    EXPECT_EQ(record.Sensor.Out, 4.125);
+    EXPECT_EQ(record.Sensor.OG, 61.5);
+    EXPECT_EQ(record.Temperature_Limit, 99.0);
+}
+
+TEST_F(Chamber, Its_Reset_Switches_The_Heater_Off_Whichever_Transfer_Fails)
+{
+    List();
+    const std::vector<Event> transfers = world.Events_Of(Event::USB);
+    for (size_t failing = 0; failing < transfers.size(); ++failing) {
+        if (transfers[failing].Text().ends_with(Heater_Off))
+            continue;
+        device.set_point_counts = 1400;
+        device.initialised = false;
+        world.log.clear();
+        world.fails = [failing, count = size_t{0}](const Event&) mutable { return count++ == failing; };
+        List();
+        EXPECT_EQ(device.Set_Point(), -273.0) << transfers[failing].Text();
+        EXPECT_EQ(record.Present != 0, transfers[failing].kind != Event::Descriptor) << transfers[failing].Text();
+        EXPECT_LE(world.Events_Of(Event::Message_Box).size(), 1U);
+    }
+}
+
+TEST_F(Chamber, Heats_Without_A_Sensor_And_Warns_Only_After_The_Heater_Is_Off)
+{
+    device.sensor.connected = false;
+    List();
+    const Trace trace = Take_Exchanges();
+    EXPECT_THAT(trace, testing::Not(testing::Contains(testing::StartsWith("AA"))));
+    EXPECT_THAT(trace, testing::Contains(Error_Box).Times(1));
+    EXPECT_EQ(trace.back(), Error_Box);
+
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Config(), 154);
+    EXPECT_EQ(Thermex_77TX_Set_Temperature(80), 0);
+    EXPECT_EQ(device.Set_Point(), 80.0);
+}
+
+TEST_F(Chamber, An_Unknown_Sensor_Marks_It_Absent_Yet_The_Heater_Can_Be_Switched_Off)
+{
+    Start();
+    ASSERT_EQ(Thermex_77TX_Set_Temperature(90), 0);
+    device.sensor.answers["/getConfig"] = "modelCode D-Dx HWcode RC100\n";
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Config(), 179);
+    EXPECT_EQ(record.Present, 0U);
+    EXPECT_EQ(Thermex_77TX_Set_Temperature(20), 150);
+    EXPECT_EQ(Thermex_77TX_Heater_Off(), 0);
+    EXPECT_EQ(device.Set_Point(), -273.0);
+
+    device.set_point_counts = 1400;
+    List();
+    EXPECT_EQ(device.Set_Point(), -273.0);
+    EXPECT_EQ(record.Status.Last_Error, 179);
+}
+
+TEST_F(Chamber, Sends_The_Set_Point_With_The_Gains_And_Decodes_The_Replies)
+{
+    Start();
+    device.thermocouple = {.tip = -30.75, .junction = 23.0625, .faults = 4};
+    device.duty = 259;
+    device.switch_bits = 0x50;
+    record.Cleared_By_Set_Point[1] = 1;
+    const double kp = 100.5, ki = 0.25, kd = 65.5;
+    EXPECT_EQ(Thermex_77TX_Set_KpKiKd(&kp, &ki, &kd), 0);
+    EXPECT_EQ(Thermex_77TX_Set_Temperature(150.3), 0);
+    EXPECT_THAT(Take_Exchanges(), ElementsAre("C0 9D 06 0C 00 92 01 FA 00 DC FF", "read"));
+    EXPECT_EQ(record.Command, 0xC0);
+    EXPECT_EQ(record.Heater_Percent, 25U);
+    EXPECT_EQ(record.Cleared_By_Set_Point[1], 0);
+
+    EXPECT_EQ(Thermex_77TX_Read_Status(&copy), 0);
+    EXPECT_THAT((std::array{copy.Temperature, copy.Reference_Temperature, copy.Fault_Bits, copy.Set_Point,
+                            copy.Requested_Set_Point}),
+                ElementsAre(-30.75, 23.0625, 4, 150.25, 150.3));
+    EXPECT_EQ(copy.Heater_Percent, 74U);
+    EXPECT_THAT(
+        (std::array{copy.Status.Status_Word, copy.Status.Status_Byte, copy.IO.End_Of_Travel, copy.IO.Initialised,
+                    copy.IO.Status_Detail_1, copy.IO.Status_Detail_2, copy.IO.Status_Detail_3}),
+        ElementsAre(0x50, 0x80, 1, 0x80, 44, 45, 46));
+}
+
+TEST_F(Chamber, Values_That_Would_Wrap_Are_Neither_Sent_Nor_Stored)
+{
+    Start();
+    for (const auto& [celsius, error] :
+         {std::pair{-273.1, 148}, {-Infinity, 148}, {16111.0, 147}, {Infinity, 147}, {Not_A_Number, 147}})
+        EXPECT_EQ(Thermex_77TX_Set_Temperature(celsius), error) << celsius;
+    for (const auto& gains : {std::array{16384.0, 1.0, 1.0}, {1, -0.0001, 1}, {1, 1, 65.536}, {1, Not_A_Number, 1}})
+        EXPECT_EQ(Thermex_77TX_Set_KpKiKd(&gains[0], &gains[1], &gains[2]), 155);
+    EXPECT_EQ(Thermex_77TX_Motor_Move(-1, 0, 1), 157);
+    for (const double volts : {Not_A_Number, -Infinity, 1e50}) {
+        EXPECT_EQ(Thermex_77TX_Set_Philtec_Offset(volts), 155);
+        EXPECT_EQ(Thermex_77TX_Set_Philtec_Vout(volts), 155);
+    }
+    record.Calibration_Temperatures[2] = -274;
+    EXPECT_EQ(Thermex_77TX_Write_Calibration_Data(), 148);
+    EXPECT_EQ(Thermex_77TX_Set_KpKiKd(nullptr, nullptr, nullptr), 155);
+    EXPECT_EQ(Thermex_77TX_Read_Status(nullptr), 155);
+    EXPECT_EQ(Thermex_77TX_Write_To_LCD(0, nullptr), 155);
+    EXPECT_THAT(Take_Exchanges(), IsEmpty());
+    EXPECT_EQ(record.Requested_Set_Point, -273.0);
+    EXPECT_EQ(record.Kp, 30.0);
+
+    // A bad gain written straight into the record stops a set point, but not the heater's switching off.
+    record.Ki = -1;
+    EXPECT_EQ(Thermex_77TX_Set_Temperature(50), 155);
+    EXPECT_EQ(Thermex_77TX_Heater_Off(), 0);
+    EXPECT_THAT(Take_Exchanges(), ElementsAre("C0 00 00 0C", "read"));
+}
+
+TEST_F(Chamber, A_Status_Gives_The_First_Error_That_It_Reports_With_A_Box)
+{
+    Start();
+    for (const auto& [bits, error] : {std::pair{0x7F, 148}, {0x70, 147}, {0x60, 146}, {0x40, 180}, {0x87, 0}}) {
+        device.error_bits = static_cast<uint8_t>(bits);
+        EXPECT_EQ(Thermex_77TX_Read_Status(&copy), error);
+        EXPECT_EQ(copy.Status.Last_Error, error);
+        EXPECT_EQ(Take(Event::Message_Box), error != 0 ? Trace{Error_Box} : Trace{});
+    }
+
+    device.error_bits = 0x20;
+    EXPECT_EQ(Thermex_77TX_Motor_Extend(), 0) << "the probe can still be moved";
+    EXPECT_THAT(Take_Exchanges(), Has_In_Order({"A2 02 FF FF", "A2 CA 80 0C", Error_Box}));
+}
+
+TEST_F(Chamber, A_Move_Chooses_Its_Speed_And_Waits_For_The_Motor)
+{
+    Start();
+    const struct {
+        int32_t steps, direction, mode;
+        const char *speed, *move;
+    } moves[] = {
+        {10, 1, 0, "A7 90 E8", "A2 08 0A"},
+        {11, 2, 1, "A7 89 FE", "A2 C2 B0"},
+        {INT32_MAX, 0, 2, "A7 89 FE", "A2 02 E0 FF"},
+        {0, 0, 6, "A7 90 E8", "A2 00 FF FF"},
+    };
+    for (const auto& [steps, direction, mode, speed, move] : moves) {
+        EXPECT_EQ(Thermex_77TX_Motor_Move(steps, direction, mode), 0);
+        EXPECT_THAT(Take_Exchanges(), ElementsAre(speed, move, "CF", "read", "CF", "read"));
+    }
+
+    device.switch_bits = 0xC0;
+    EXPECT_EQ(Thermex_77TX_Motor_Move(1, 0, 0), 0);
+    EXPECT_THAT(Take_Exchanges(), Has_Run({"read", "A0", "A0 01"}));
+    EXPECT_EQ(Thermex_77TX_Motor_Stop(), 0);
+    EXPECT_THAT(Take_Exchanges(), ElementsAre("A4", "CF", "read"));
+}
+
+TEST_F(Chamber, No_Poll_Goes_On_For_Ever)
+{
+    Start();
+    device.polls_per_line = INT_MAX;
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Target(), 145);
+    EXPECT_THAT(Take(Event::Message_Box), ElementsAre(Error_Box));
+
+    device.polls_per_move = INT_MAX;
+    world.fails = [&](const Event&) {
+        std::erase_if(world.log, [](const Event& event) { return event.kind != Event::Message_Box; });
+        return false;
+    };
+    EXPECT_EQ(Thermex_77TX_Motor_Retract(), 152);
+    EXPECT_THAT(Take(Event::Message_Box), ElementsAre(Error_Box));
+}
+
+TEST_F(Chamber, The_Stop_Of_A_Cancel_Is_Short_And_Silent)
+{
+    Start();
+    device.ignores_stop = true;
+    device.motor_busy_polls = INT_MAX;
+    device.error_bits = 0x20;
+    Stop_Chamber_Motor_Briefly();
+    const Trace trace = Take_Exchanges();
+    EXPECT_THAT(trace, SizeIs(testing::Lt(30U)));
+    EXPECT_EQ(trace.front(), "A4");
+    EXPECT_EQ(trace.back(), "read");
+
+    const auto start = world.now;
+    world.Fail("BULK IN");
+    Stop_Chamber_Motor_Briefly();
+    EXPECT_LE(world.now - start, 100ms);
+    record.IO.Initialised = record.Status.Status_Byte = 0;
+    Stop_Chamber_Motor_Briefly();
+    EXPECT_THAT(Take(Event::Message_Box), IsEmpty());
+}
+
+TEST_F(Chamber, Writes_Its_Display_And_Switches_Digital_Reads_Where_The_Firmware_Has_Them)
+{
+    Start();
+    EXPECT_EQ(Thermex_77TX_Write_To_LCD(1, "ABCDEFGHIJ"), 0);
+    EXPECT_EQ(Thermex_77TX_Write_To_LCD(0, "Hi"), 0);
+    EXPECT_EQ(Thermex_77TX_Set_Philtec_Digital_Reads(0), 0);
+    EXPECT_EQ(Thermex_77TX_Set_Philtec_Digital_Reads(256), 0);
+    EXPECT_THAT(Take_Exchanges(),
+                ElementsAre("A5 08 C0 00 41 42 43 44 45 46 47 48", "A5 02 80 00 48 69", "AE", "AE 01"));
+
+    device.device_version = 1541;
+    Start();
+    EXPECT_EQ(Thermex_77TX_Set_Philtec_Digital_Reads(0), 1);
+    EXPECT_THAT(Take_Exchanges(), IsEmpty());
+}
+
+TEST_F(Chamber, Calibration_Survives_Write_And_Read)
+{
+    Start();
+    std::iota(record.Calibration_Block_A, record.Calibration_Block_A + 16, 1);
+    std::iota(record.Calibration_Block_B, record.Calibration_Block_B + 16, 101);
+    record.Calibration_Temperatures[0] = -41;
+    record.Calibration_Word = 0x01020304;
+    copy = record;
+    EXPECT_EQ(Thermex_77TX_Write_Calibration_Data(), 0);
+    EXPECT_THAT(Take_Exchanges(), ElementsAre(testing::StartsWith("C9 20 08 00 01 02"), "sleep 20", "read",
+                                              "C9 0C 28 00 A0 03 64 07 8C 07 2D 00 04 03 02 01", "sleep 20", "read"));
+    Start();
+    EXPECT_THAT(record.Calibration_Block_A, testing::ElementsAreArray(copy.Calibration_Block_A));
+    EXPECT_THAT(record.Calibration_Block_B, testing::ElementsAreArray(copy.Calibration_Block_B));
+    EXPECT_THAT(record.Calibration_Temperatures, ElementsAre(-41, 200, 210));
+    EXPECT_EQ(record.Calibration_Word, 0x01020304U);
+
+    device.memory_locked = true;
+    EXPECT_EQ(Thermex_77TX_Write_Calibration_Data(), 178);
+    EXPECT_THAT(Take(Event::Bulk_Out), SizeIs(1));
+}
+
+TEST_F(Chamber, Speaks_To_Each_Sensor_Model_In_Its_Own_Words)
+{
+    Start();
+    device.sensor.lines_received.clear();
+    EXPECT_EQ(Thermex_77TX_Set_Philtec_Vout(1.0), 0);
+    EXPECT_THAT(Take_Exchanges(), Has_Run({"sleep 200", "CF", "read", "sleep 200", "CF", "read", "CB 3C"}));
+    EXPECT_EQ(Thermex_77TX_Set_Philtec_Offset(-0.12345), 0);
+
+    device.sensor.answers["/getConfig"] = "modelCode dd\n";
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Config(), 0);
+    EXPECT_EQ(Thermex_77TX_Set_Philtec_Offset(12), 0);
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Target(), 0);
+    EXPECT_EQ(record.Sensor.OG, 12.25);
+    EXPECT_THAT(device.sensor.lines_received, ElementsAre("/setVout volt 2.500", "/setOGoffset volt -0.123",
+                                                          "/getConfig", "/setOffset volt 12.000", "/T"));
+}
+
+TEST_F(Chamber, A_Sensor_Answer_Of_Any_Length_Arrives_As_Its_Whole_First_Line)
+{
+    Start();
+    for (const size_t length : {254, 1, 59, 60, 61, 118, 119, 120, 179, 240}) {
+        std::string line;
+        while (line.size() < length)
+            line += static_cast<char>('A' + line.size() % 53);
+        device.sensor.answers["/getCal"] = line + "\n";
+        EXPECT_EQ(Thermex_77TX_Get_Philtec_Cal_Table(), 0);
+        EXPECT_EQ(record.IO.Text, line);
+    }
+    EXPECT_EQ(device.sensor.lines_received.back(), "/getCal out");
+
+    device.sensor.answers["/getCal"] = "first\r\nsecond\r\n";
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Cal_Table(), 0);
+    EXPECT_STREQ(record.IO.Text, "first");
+
+    world.tamper = [](const Event&, sim::Bytes& reply) { reply.resize(reply[0] == 0xCB ? 5 : 64); };
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Cal_Table(), 154) << "a piece cut short";
+    EXPECT_STREQ(record.IO.Text, "");
+}
+
+TEST_F(Chamber, Sensor_Fields_Are_Clipped_And_Left_Alone_When_The_Answer_Lacks_Them)
+{
+    Start();
+    device.sensor.answers = {{"/getConfig", "serial:  0123456789ABCDEFGHIJ fwVer\n"}, {"/T", "out +1.5e1, OG n/a\n"}};
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Config(), 0);
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Target(), 0);
+    EXPECT_STREQ(record.Sensor.Serial_Number, "0123456789ABC");
+    EXPECT_STREQ(record.Sensor.Firmware_Version, "3.105");
+    EXPECT_EQ(record.Sensor.Out, 15.0);
+    EXPECT_EQ(record.Sensor.OG, 61.5);
+}
+
+const std::function<int32_t()> Commands_That_Need_Initialising[] = {
+    [] { return Thermex_77TX_Set_Temperature(40); },
+    Thermex_77TX_Heater_Off,
+    Thermex_77TX_Motor_Extend,
+    Thermex_77TX_Motor_Stop,
+    [] { return Thermex_77TX_Set_Philtec_Digital_Reads(1); },
+    [] { return Thermex_77TX_Write_To_LCD(0, "x"); },
+    Thermex_77TX_Get_Philtec_Config,
+    Thermex_77TX_Get_Philtec_Target,
+    [] { return Thermex_77TX_Set_Philtec_Vout(3); },
+};
+
+TEST_F(Chamber, Refuses_Commands_While_Absent_Or_Not_Initialised)
+{
+    Load();
+    for (const auto& command : Commands_That_Need_Initialising)
+        EXPECT_EQ(command(), 150);
+    EXPECT_THAT(Take_Exchanges(), IsEmpty());
+
+    Start();
+    device.initialised = false;
+    Thermex_77TX_Read_Status(&copy);
+    world.log.clear();
+    for (const auto& command : Commands_That_Need_Initialising) {
+        EXPECT_EQ(command(), 177);
+        EXPECT_THAT(Take_Exchanges(), ElementsAre("warning : The Thermex 77TX is not initialized."));
+    }
+}
+
+TEST_F(Chamber, A_Failed_Transfer_Ends_The_Call_With_Its_Own_Code)
+{
+    device.switch_bits = 0xC0;
+    Start();
+    std::vector commands(std::begin(Commands_That_Need_Initialising), std::end(Commands_That_Need_Initialising));
+    commands.emplace_back(Thermex_77TX_Write_Calibration_Data);
+    commands.emplace_back([&] { return Thermex_77TX_Read_Status(&copy); });
+
+    for (const auto& command : commands) {
+        world.fails = nullptr;
+        world.log.clear();
+        ASSERT_EQ(command(), 0);
+        const std::vector<Event> transfers = world.Events_Of(Event::USB);
+        for (size_t failing = 0; failing < transfers.size(); ++failing) {
+            const bool write = transfers[failing].kind == Event::Bulk_Out;
+            const uint8_t code = transfers[write ? failing : failing - 1].data[0];
+            world.log.clear();
+            world.Fail("BULK", static_cast<int>(failing));
+            EXPECT_EQ(command(), write ? 153 : code == 0xC9 || code == 0xCB ? 154 : 152) << transfers[failing].Text();
+            EXPECT_THAT(world.Events_Of(Event::USB), SizeIs(failing + 1));
+            EXPECT_THAT(world.Events_Of(Event::Message_Box), SizeIs(code == 0xCF));
+            device.motor_busy_polls = device.sensor_busy_polls = 0;
+        }
+        device.refuses_to_open = true;
+        EXPECT_EQ(command(), 151);
+        device.refuses_to_open = false;
+    }
+    EXPECT_NE(record.Present, 0U);
+}
+
+} // namespace
+} // namespace qmb::test

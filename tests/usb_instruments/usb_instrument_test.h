@@ -1,0 +1,40 @@
+// The fixture of the instruments with a USB link of their own.
+#pragma once
+
+#include <limits>
+
+#include "tests/support/driver_test.h"
+
+namespace qmb::test {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+inline constexpr double Not_A_Number = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+class Usb_Instrument_Test : public Driver_Test {
+protected:
+    /// Has the instruments reset, as a host's start does, and empties the log.
+    void Start()
+    {
+        List();
+        world.log.clear();
+    }
+
+    /// What happened since the last call: packets sent as their bytes, "read" for a reply, waits and boxes.
+    Trace Take_Exchanges()
+    {
+        Trace trace = Take(Event::Bulk_Out | Event::Bulk_In | Event::Sleep | Event::Message_Box);
+        for (std::string& line : trace) {
+            if (line.starts_with("BULK OUT"))
+                line.erase(0, line.find(':') + 2);
+            else if (line.starts_with("BULK IN"))
+                line = "read";
+        }
+        return trace;
+    }
+};
+
+} // namespace qmb::test

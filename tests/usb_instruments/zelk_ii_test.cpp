@@ -1,0 +1,86 @@
+#include <array>
+#include <cstring>
+
+#include "accessories/usb_instruments/zelk_ii.h"
+#include "simulator/instruments/usb_thermal_controls.h"
+#include "tests/usb_instruments/usb_instrument_test.h"
+
+namespace qmb::test {
+namespace {
+
+class ZELK_II : public Usb_Instrument_Test {
+protected:
+    ZELK_II_Record copy{};
+    sim::ZELK_II& device = world.Plug<sim::ZELK_II>();
+};
+
+TEST_F(ZELK_II, Sends_The_Set_Point_With_The_Gains_And_Decodes_Its_Status)
+{
+    Start();
+    device.thermocouple = {.tip = 25.0, .junction = 19.5, .faults = 1};
+    device.duty = 259;
+    EXPECT_EQ(ZELK_II_Set_KpKiKd(100.5, 0.25, 65.5), 0);
+    EXPECT_EQ(ZELK_II_Set_Temperature(25), 0);
+    EXPECT_EQ(ZELK_II_Set_Temperature(-10.3), 0);
+    std::memset(&copy, 0xEE, sizeof copy);
+    EXPECT_EQ(ZELK_II_Read_Status(&copy), 0);
+
+    EXPECT_THAT(Take_Exchanges(), ElementsAre("C0 00 64 00 0C 01 92 00 FA FF DC", "read",
+                                              "C0 FF D7 00 0C 01 92 00 FA FF DC", "read", "CF", "sleep 10", "read"));
+    EXPECT_THAT((std::array{copy.Temperature, copy.Reference_Temperature, copy.Fault_Bits, copy.Set_Point,
+                            copy.Requested_Set_Point, copy.Temperature_Limit}),
+                ElementsAre(25.0, 19.5, 1, -10.25, -10.3, 99.0));
+    EXPECT_THAT((std::array{copy.Status_Word, copy.Status_Byte, copy.Heater_Percent}), ElementsAre(0x1234, 0x56, 74));
+    EXPECT_THAT(copy.Reserved_320, testing::Each(0));
+}
+
+TEST_F(ZELK_II, Values_That_Would_Wrap_Are_Neither_Sent_Nor_Stored)
+{
+    Start();
+    for (const double celsius : {-273.1, 8192.0, Not_A_Number})
+        EXPECT_EQ(ZELK_II_Set_Temperature(celsius), 103) << celsius;
+    EXPECT_EQ(ZELK_II_Set_KpKiKd(1, 1, 66), 103);
+    EXPECT_EQ(ZELK_II_Read_Status(nullptr), 103);
+    EXPECT_THAT(Take_Exchanges(), IsEmpty());
+
+    EXPECT_EQ(ZELK_II_Read_Status(&copy), 0);
+    EXPECT_EQ(copy.Requested_Set_Point, -273.0);
+    EXPECT_EQ(copy.Kp, 30.0);
+}
+
+TEST_F(ZELK_II, A_Failed_Exchange_Is_An_Error_But_Its_Absence_Is_Not)
+{
+    Start();
+    const auto outcomes = [&] { return std::array{ZELK_II_Set_Temperature(30), ZELK_II_Read_Status(&copy)}; };
+    const Driver_Error_Record& last_error = *Get_Driver_Error(0);
+    device.thermocouple.tip = 99;
+    world.Fail("BULK IN");
+    EXPECT_THAT(outcomes(), ElementsAre(106, 106));
+    world.Fail("BULK OUT");
+    EXPECT_THAT(outcomes(), ElementsAre(107, 107));
+    device.refuses_to_open = true;
+    EXPECT_THAT(outcomes(), ElementsAre(105, 105));
+    device.plugged_in = false;
+    EXPECT_THAT(outcomes(), ElementsAre(0, 0));
+    EXPECT_EQ(copy.Temperature, 25.0);
+    EXPECT_EQ(last_error.Code, 105);
+}
+
+TEST_F(ZELK_II, Relays_Sensor_Text_Clipped_To_Its_Area)
+{
+    Start();
+    std::strcpy(copy.Sensor_Text, "/T");
+    device.sensor.answers["/T"] = std::string(150, 'a') + std::string(100, 'b') + "\n";
+    EXPECT_EQ(Run_ZELK_II_Command(copy, ZELK_Command::Send_Sensor_Text), 0);
+    EXPECT_EQ(Run_ZELK_II_Command(copy, ZELK_Command::Fetch_Sensor_Text), 0);
+    EXPECT_THAT(Take_Exchanges(), Has_Run({"CA 03 2F 54 0A", "sleep 150", "CB 3C", "sleep 10", "read", "CB 3C 00 3C",
+                                           "sleep 10", "read", "CB 3C 00 78"}));
+    EXPECT_EQ(copy.Sensor_Text, std::string(150, 'a') + std::string(49, 'b'));
+
+    device.sensor.answer.clear();
+    EXPECT_EQ(Run_ZELK_II_Command(copy, ZELK_Command::Fetch_Sensor_Text), 108);
+    EXPECT_STREQ(copy.Sensor_Text, "");
+}
+
+} // namespace
+} // namespace qmb::test
