@@ -92,7 +92,7 @@ void Select_Tester(Device_Index device, bool measure_ramp_offsets)
     Current_Tester_Index = device;
     Select_Tester_Family();
     Recall_Calibration();
-    Reset_Tester_Device(device);
+    Send_Tester_Reset(device);
     Query_Bulk_Packet_Size();
     Stop_Window::Close();
 
@@ -102,7 +102,7 @@ void Select_Tester(Device_Index device, bool measure_ramp_offsets)
     if (Count_Usable_And_Warn() == 0 || !measure_ramp_offsets)
         return;
     Stop_Window::Set_Label("Stop Measure Ramp Offsets?");
-    Reset_Tester_Device(device);
+    Send_Tester_Reset(device);
     Stop_Window::Close();
 }
 

@@ -59,12 +59,16 @@ int32_t Write_Compensation_DAC(Request dac, int32_t value)
 
 } // namespace
 
-void Reset_Tester_Device(Device_Index device)
+void Send_Tester_Reset(Device_Index device)
 {
-    if (!Has_Sequencer())
-        return;
     Forget_Config_Words();
     Tester_Vendor_Write({Reset}, {}, device);
+}
+
+void Reset_Tester_Device(Device_Index device)
+{
+    if (Has_Sequencer())
+        Send_Tester_Reset(device);
 }
 
 void Reset_Current_Tester_If_Supported()

@@ -9,6 +9,8 @@
 namespace qmb {
 
 /// Also forgets the option and range words that the tester was last sent.
+void Send_Tester_Reset(Device_Index device);
+/// The same, but not on the sensor tester.
 void Reset_Tester_Device(Device_Index device = Current_Tester_Index);
 /// The same, but only on the families that are reset at every selection.
 void Reset_Current_Tester_If_Supported();
