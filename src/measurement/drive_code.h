@@ -3,9 +3,16 @@
 
 #include <cstdint>
 
+#include "QMB_USB_Driver.h"
 #include "common/error.h"
 
 namespace qmb {
+
+int32_t Largest_Code(const Tester_Converter& dac);
+/// The Voltage_Scale with which the drive's full scale is a voltage of 2^(bits - 1).
+int32_t Unity_Voltage_Scale(const Tester_Converter& dac);
+/// A signed code as the DAC takes it.
+uint32_t DAC_Field(const Tester_Converter& dac, int64_t code);
 
 /// Converts the levels of one table. It remembers the first level that it had to refuse and the largest one, so a
 /// table is built straight through and judged afterwards. A refused level comes out as 0.
@@ -20,9 +27,8 @@ public:
     int32_t Code(int32_t voltage, int64_t offset = 0);
     /// A code with the tester's drive correction and Drive_Offset applied. Refuses what then no longer fits.
     int32_t Corrected(int32_t code);
-    /// A corrected code as the DAC takes it.
-    [[nodiscard]] uint32_t Field(int32_t corrected) const { return (static_cast<uint32_t>(corrected) ^ xor_) & mask_; }
-    /// All three steps.
+    [[nodiscard]] uint32_t Field(int32_t corrected) const { return DAC_Field(dac_, corrected); }
+    /// All three steps, from a voltage to its DAC field.
     uint32_t Convert(int32_t voltage, int64_t offset = 0) { return Field(Corrected(Code(voltage, offset))); }
 
     /// Error::None, Error::Voltage_Conversion or Error::Corrected_Voltage_Too_High.
@@ -31,14 +37,12 @@ public:
     [[nodiscard]] int32_t Largest() const { return largest_; }
 
 private:
-    Drive_Converter() = default;
+    Drive_Converter(const Tester_Converter& dac, int32_t voltage_scale);
     int32_t Within_Limit(double code, Error::Code refusal);
 
-    double voltage_scale_ = 0;
-    double unit_ = 1;
-    int32_t limit_ = 0;
-    uint32_t xor_ = 0;
-    uint32_t mask_ = 0;
+    Tester_Converter dac_;
+    double voltage_scale_;
+    double unit_;
     int32_t largest_ = 0;
     Error::Code refusal_ = Error::None;
 };

@@ -26,8 +26,14 @@ struct Pulse_Block {
     int32_t width;
 };
 
+/// The control bits of a word that only holds a level.
+uint32_t Holding_Bits();
+/// The level that a segment holds through its delay, for a drive code: less Drive_Offset, and never beyond the DAC.
+int32_t Lead_Level(int64_t code);
+
 Task_Description Build_Hysteresis_Task(Pass pass, const Hysteresis_Request& request, Const_Table table, int32_t period);
 Task_Description Build_Leakage_Task(Pass pass, const Leakage_Request& request, Const_Table table, int32_t period);
+/// The first pulse takes its option byte from Fast_Clock_Selected, every other one from the clock of the pulse before.
 Task_Description Build_Pulse_Task(Pass pass, const Pulse_Request& request, std::span<const Pulse_Block> blocks);
 Task_Description Build_CV_Task(const Tester_Request_Block& request, Const_Table table, int32_t period, bool fast_clock);
 /// Moves the drive to a bias: the first half of the table after CV_Delay at `start`, the second after the soak at

@@ -1,0 +1,175 @@
+#include "measurement/auto_amplification.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "accessories/amplifiers/task_preparation.h"
+#include "common/amplifier_state.h"
+#include "common/conversions.h"
+#include "common/host_options.h"
+#include "common/run_state.h"
+#include "measurement/task_setup.h"
+#include "tester/dispatch.h"
+#include "tester/models.h"
+
+namespace qmb {
+namespace {
+
+/// The tester's own comparators have tripped, as opposed to a count near the end of the ADC's range.
+bool Is_Overvoltage(Error::Code result)
+{
+    return result < Error::Amplification_Too_High;
+}
+
+/// The failures of the compensation that a less sensitive level may cure.
+bool Drifts_Too_Much(Error::Code result)
+{
+    return result == Error::Too_Many_Zero_Loops || result == Error::Drift_Not_Compensated ||
+           result == Error::Level_Must_Be_Reduced;
+}
+
+bool Fits_Next_Lower_Level(int64_t largest_sense, int32_t level)
+{
+    return level != 0 &&
+           static_cast<double>(largest_sense) * Range_Step_Ratio(level) < Selected_Capabilities().Over_Range_Limit;
+}
+
+/// Leaves the level's range value in the request.
+Error::Code Check_Ramp_Rate(Tester_Request_Block& request, const Ramp_Demand& ramp)
+{
+    constexpr int64_t coarse_range_value = 200'000;
+    const Tester_Converter& dac = Selected_Capabilities().Drive;
+    const int64_t millivolts = dac.Full_Scale_mV * ramp.drive / ((1 << (dac.DAC_Bits - 1)) - 8);
+
+    request.Range_Value = Get_Range_Value(request.Amplification_Level);
+    const int64_t ns_per_volt = request.Range_Value;
+    int64_t ramp_ns =
+        std::abs(ns_per_volt >= coarse_range_value ? ns_per_volt / 1000 * millivolts : ns_per_volt * millivolts / 1000);
+    if (Family_Is(Family_80) && TIA_Mode && HV_Interface_Detected)
+        ramp_ns /= 100;
+
+    // A hysteresis reaches its peak in a quarter of its length.
+    const int64_t allowed = request.Task_Code == Task::Hysteresis ? ramp.time / 4 : ramp.time;
+    return request.Task_Code != Task::Impedance && ramp_ns / 10 > allowed ? Error::Ramp_Too_Fast : Error::None;
+}
+
+} // namespace
+
+int64_t Largest_Sense(Const_Records points)
+{
+    int64_t largest = 0;
+    for (const Result_Record& point : points)
+        largest = std::max(largest, std::abs(int64_t{point.Charge}));
+    return largest;
+}
+
+bool Exceeds_Over_Range_Limit(int64_t sense)
+{
+    return std::abs(sense) > Selected_Capabilities().Over_Range_Limit;
+}
+
+Error::Code Check_Over_Range(const Tester_Request_Block& request, int64_t largest_sense, Error::Code status)
+{
+    if (status != Error::None || request.Auto_Amplification == 0)
+        return status;
+    if (Exceeds_Over_Range_Limit(largest_sense))
+        return Error::Amplification_Too_High;
+
+    // A search that is on its way down goes on until a level overflows.
+    const int32_t level = request.Amplification_Level;
+    const bool try_lower = Fits_Next_Lower_Level(largest_sense, level) || Last_Amplification_Level >= level;
+    return try_lower ? Error::Amplification_Too_Low : Error::None;
+}
+
+Error::Code Combined_Result(Error::Code first, Error::Code second)
+{
+    if (Is_Hard(first))
+        return first;
+    return Is_Hard(second) ? second : std::min(first, second);
+}
+
+bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Demand& ramp)
+{
+    if (Is_Hard(request_.Error_Code))
+        return false;
+    if (Host_Options.Stop_Ranging_On_Error != 0) {
+        if (request_.Error_Code != Error::None)
+            return false;
+        if (Is_Hard(result) || Is_Overvoltage(result))
+            return End_With(result);
+    }
+
+    const bool automatic = request_.Auto_Amplification != 0;
+    const bool at_top = request_.Amplification_Level == Selected_Capabilities().Top_Amplification_Level;
+    if (Drifts_Too_Much(result) && automatic && !at_top) {
+        if (!Count_Attempt())
+            return End_With(Error::Too_Many_Amplification_Loops);
+        raised_for_overflow_ = false;
+        const bool moved = Step_Up(result);
+        lowest_to_try_ = request_.Amplification_Level;
+        return moved;
+    }
+    if ((Is_Hard(result) && result != Error::Manual_Stop) || (Is_Overvoltage(result) && !automatic))
+        return End_With(result);
+
+    const bool attempts_left = Count_Attempt();
+    if (result == Error::Manual_Stop)
+        return End_With(result);
+    if (!attempts_left)
+        return End_With(Error::Too_Many_Amplification_Loops);
+
+    if (result < Error::None) {
+        raised_for_overflow_ = true;
+        return at_top ? End_With(result) : Step_Up(result);
+    }
+
+    const Error::Code ramp_check = Check_Ramp_Rate(request_, ramp);
+    return result == Error::None || raised_for_overflow_ ? End_With(ramp_check) : Step_Down();
+}
+
+bool Level_Search::End_With(Error::Code outcome)
+{
+    request_.Error_Code = outcome;
+    return false;
+}
+
+/// False when the attempts are used up. A search on its way down ends by itself, and is let finish.
+bool Level_Search::Count_Attempt()
+{
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    const int32_t level = request_.Amplification_Level;
+    const bool descending = Last_Amplification_Level > level && level >= tester.Min_Amplification_Level;
+
+    request_.Range_Value = 0;
+    return ++request_.Attempt_Count <= tester.Max_Amplification_Attempts || descending;
+}
+
+/// False when the amplifier's route could not follow.
+bool Level_Search::Move_Level(int32_t step)
+{
+    Last_Amplification_Level = request_.Amplification_Level;
+    request_.Amplification_Level = std::min(Saturate(int64_t{Last_Amplification_Level} + step),
+                                            Selected_Capabilities().Top_Amplification_Level);
+    return Clamp_Amplifier_Voltage(request_);
+}
+
+bool Level_Search::Step_Up(Error::Code result)
+{
+    if (!Move_Level(+1))
+        return false;
+    if (request_.Amplification_Level == Last_Amplification_Level)
+        return End_With(result);
+    request_.Level_Changed_Flag = 0;
+    return true;
+}
+
+bool Level_Search::Step_Down()
+{
+    const int32_t level = request_.Amplification_Level;
+    const int32_t lowest = Selected_Capabilities().Min_Amplification_Level;
+    if (level == lowest || level == lowest_to_try_ || (Minimum_Level_Imposed && level == Minimum_Amplification_Level))
+        return End_With(Error::None);
+    return level < lowest || Move_Level(-1);
+}
+
+} // namespace qmb

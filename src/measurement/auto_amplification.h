@@ -1,0 +1,50 @@
+// Judges whether the signal suits the amplification level, and moves the level until it does.
+// Level 0 is the most sensitive, so an overflow moves the level up.
+#pragma once
+
+#include <cstdint>
+
+#include "QMB_USB_Driver.h"
+#include "common/error.h"
+#include "measurement/task_run.h"
+
+namespace qmb {
+
+/// The steepest edge of a task, which the level that is reached must be fast enough for.
+struct Ramp_Demand {
+    int64_t time = 0;  ///< In 10 ns: the whole sweep, or what a level is given to settle.
+    int64_t drive = 0; ///< In drive codes.
+};
+
+int64_t Largest_Sense(Const_Records points);
+bool Exceeds_Over_Range_Limit(int64_t sense);
+
+/// The result of a pass that ended with `status`: that, if it says anything. Otherwise, with auto-amplification on,
+/// whether the signal was too large for the level, or leaves room to try the next lower one.
+Error::Code Check_Over_Range(const Tester_Request_Block& request, int64_t largest_sense, Error::Code status);
+
+/// The result of two passes together: the first failure, else the worst overflow; room only if both have it.
+Error::Code Combined_Result(Error::Code first, Error::Code second);
+
+/// The search for the level during one measurement.
+class Level_Search {
+public:
+    explicit Level_Search(Tester_Request_Block& request) : request_(request) {}
+
+    /// True: run again, at the level that is now in the request. False: the outcome is in its Error_Code.
+    bool Decide_Auto_Amplification(Error::Code result, const Ramp_Demand& ramp);
+
+private:
+    bool End_With(Error::Code outcome);
+    bool Count_Attempt();
+    bool Move_Level(int32_t step);
+    bool Step_Up(Error::Code result);
+    bool Step_Down();
+
+    Tester_Request_Block& request_;
+    bool raised_for_overflow_ = false;
+    /// Where the compensation last sent the search; the level below has failed it.
+    int32_t lowest_to_try_ = 0;
+};
+
+} // namespace qmb

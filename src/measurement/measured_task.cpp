@@ -1,0 +1,243 @@
+#include "measurement/measured_task.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gsl/util>
+
+#include "accessories/amplifiers/internal_amplifier.h"
+#include "accessories/amplifiers/task_preparation.h"
+#include "accessories/usb_instruments/chamber.h"
+#include "common/conversions.h"
+#include "common/export_guard.h"
+#include "common/run_state.h"
+#include "measurement/task_setup.h"
+#include "measurement/time_units.h"
+#include "platform/host.h"
+#include "tester/models.h"
+
+namespace qmb {
+namespace {
+
+constexpr int32_t Internal_Amplifier_Mode = 1;
+
+bool Asks_For_Missing_Reference(const Tester_Request_Block& request)
+{
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    return (request.Internal_Reference_1 != 0 && tester.Cref_Base == 0) ||
+           (request.Internal_Reference_2 != 0 && tester.Reference_Resistor == 0) ||
+           (request.Internal_Reference_3 != 0 && tester.Reference_Ferroelectric_A == 0) ||
+           (request.Internal_Reference_4 != 0 && tester.Reference_Ferroelectric_B == 0);
+}
+
+/// The levels above the tester's own are the attenuators of an external amplifier's board.
+int32_t Highest_Level(const Tester_Request_Block& request)
+{
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    return request.Amplifier_Mode > Internal_Amplifier_Mode ? tester.Top_Amplification_Level
+                                                            : tester.Max_Amplification_Level;
+}
+
+} // namespace
+
+void Measured_Task::Execute() noexcept
+{
+    common_.Error_Code = Error::None;
+    common_.Task_Code = traits_.task_code;
+    Leakage_LCR_Mode = traits_.lcr_mode;
+
+    const bool completed = Guarded(false, [this] {
+        common_.Error_Code = Plan();
+        if (common_.Error_Code == Error::None)
+            Drive_Sample();
+        return true;
+    });
+    if (!completed)
+        common_.Error_Code = Error::Generic;
+}
+
+Error::Code Measured_Task::Plan()
+{
+    if (!Task_Buffers_Allocated())
+        return Error::Generic;
+    if (common_.Amplifier_Mode == Internal_Amplifier_Mode) {
+        if (const Error::Code refusal = Check_Amplifier_Ready_For_Task(common_))
+            return refusal;
+    }
+
+    common_.Amplification_Level = std::max(common_.Amplification_Level, 0);
+    if (const Error::Code refusal = Validate())
+        return refusal;
+    if (Asks_For_Missing_Reference(common_))
+        return Error::No_Reference_Element;
+    if (traits_.limits_level)
+        common_.Amplification_Level = std::min(common_.Amplification_Level, Highest_Level(common_));
+    return Build_Tables();
+}
+
+void Measured_Task::Drive_Sample()
+{
+    bool prepared = false;
+    const auto make_safe = gsl::finally([&] {
+        if (prepared)
+            Make_Safe();
+        else
+            Guarded([this] { Release_Amplifiers(common_); });
+    });
+
+    common_.Attempt_Count = 0;
+    prepared = Prepare_Amplifier_For_Task(common_, largest_drive_code_);
+    if (!prepared)
+        return;
+    common_.Error_Code = Begin_Internal_PIC_Amp_Task(common_.Amplifier_Mode);
+    if (common_.Error_Code != Error::None)
+        return;
+    Set_Chamber_Digital_Reads(false);
+
+    if (traits_.play_only) {
+        Acquire_Afresh();
+        Report_Unranged_Result();
+        return;
+    }
+    Cycle();
+    if (traits_.remembers_level)
+        Last_Amplification_Level = common_.Amplification_Level;
+    Unpack();
+}
+
+void Measured_Task::Cycle()
+{
+    Level_Search search(common_);
+    bool searching = true;
+    do {
+        Before_Cycle();
+        Acquire_Afresh();
+        if (Check_Amplifier_Fault_During_Task(common_)) {
+            Release_Amplifiers(common_);
+            return;
+        }
+        if (searching)
+            searching = search.Decide_Auto_Amplification(result_, Steepest_Ramp());
+        else
+            Report_Unranged_Result();
+    } while (searching || Wants_Another_Cycle());
+}
+
+void Measured_Task::Acquire_Afresh()
+{
+    common_.Error_Code = Error::None;
+    result_ = Acquire();
+}
+
+/// With no search for the level to take it, a failure or an overflow is the outcome.
+void Measured_Task::Report_Unranged_Result()
+{
+    if (common_.Error_Code == Error::None && result_ != Error::Amplification_Too_Low)
+        common_.Error_Code = result_;
+}
+
+// Each step is tried whatever became of the one before.
+void Measured_Task::Make_Safe()
+{
+    // A table may end on a voltage, which then is still on the sample: the host must not take that for a good run.
+    if (!Guarded(false, Return_Drive_To_Rest) && !Is_Hard(common_.Error_Code))
+        common_.Error_Code = Error::Download_Failed;
+    if (Guarded(true, [this] { return Uses_External_Route(common_); }))
+        Guarded([this] { Release_Amplifiers(common_); });
+    if (traits_.play_only)
+        return;
+    Guarded([this] { End_Internal_PIC_Amp_Task(common_.Amplifier_Mode); });
+    Guarded([] { Set_Chamber_Digital_Reads(true); });
+}
+
+Error::Code Measured_Task::Accept_Tables(const Drive_Converter& converter, const Task_Description& task, Records measured)
+{
+    if (const Error::Code refusal = converter.Refusal())
+        return refusal;
+    largest_drive_code_ = std::max(largest_drive_code_, converter.Largest());
+    std::ranges::fill(measured, Result_Record{});
+    return Check_Task_Fits(task);
+}
+
+Error::Code Measured_Task::Set_Up(const Run_Shape& run)
+{
+    return Choose_Charge_Scale(Run_Task_Header_Setup(common_, run));
+}
+
+Error::Code Measured_Task::Set_Up_Range_Config()
+{
+    const std::optional<int32_t> sequencer_constant = Run_Task_Range_Config(common_);
+    return sequencer_constant ? Choose_Charge_Scale(*sequencer_constant) : Error::Range_Config_Unsupported;
+}
+
+/// Gives what the set-up has left in Error_Code.
+Error::Code Measured_Task::Choose_Charge_Scale(int32_t sequencer_constant)
+{
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    const bool short_run = sequencer_constant == tester.Short_Run_Constant;
+    charge_scale_ = short_run ? tester.Short_Run_Charge_Scale : tester.Normal_Charge_Scale;
+    return static_cast<Error::Code>(common_.Error_Code);
+}
+
+Pass_Plan Measured_Task::Plan_Pass(Pass pass, const Sweep& sweep, Task_Description task) const
+{
+    return {.task = std::move(task),
+            .table = sweep.Words(pass),
+            .points = sweep.Points(pass),
+            .read_back_code = pass == Pass::Reference ? Task::Reference_Pass : common_.Task_Code,
+            .fast_clock = Fast_Clock_Selected};
+}
+
+Error::Code Measured_Task::Run_Pass(const Pass_Plan& plan, Error::Code earlier)
+{
+    if (Is_Hard(earlier))
+        return earlier;
+    if (const Error::Code failure = Start_Acquisition_And_Wait(plan.task))
+        return failure;
+    if (earlier != Error::None)
+        return earlier;
+    return Read_Back_Task_Data({plan.read_back_code, plan.table, plan.fast_clock}, plan.points);
+}
+
+Error::Code Measured_Task::Run_Reference_Pass(const Pass_Plan& plan)
+{
+    const Error::Code status = Run_Pass(plan);
+    if (!Is_Hard(status))
+        platform::Sleep(100ms);
+    return status;
+}
+
+Error::Code Measured_Task::Run_Measurement_Pass(const Pass_Plan& plan, Error::Code reference) const
+{
+    const Error::Code status = Run_Pass(plan, reference);
+    return Check_Over_Range(common_, Largest_Sense(plan.points), status);
+}
+
+bool Measured_Task::Has_Charges() const
+{
+    const int32_t outcome = std::abs(common_.Error_Code);
+    return !Is_Hard(result_) &&
+           (outcome <= Error::Amplification_Too_Low || outcome == Error::Too_Many_Amplification_Loops);
+}
+
+int32_t Measured_Task::Scaled_Charge(int64_t sense) const
+{
+    const int64_t factor = int64_t{charge_scale_.Numerator} * Charge_Polarity * Selected_Capabilities().Charge_Factor;
+    return Saturate(sense * factor / charge_scale_.Denominator);
+}
+
+Error::Code Check_Delay(int32_t delay, int32_t long_unit, const Tester_Delay_Limits& short_limits,
+                        const Tester_Delay_Limits& long_limits)
+{
+    const Tester_Delay_Limits& limits = long_unit != 0 ? long_limits : short_limits;
+    if ((long_unit != 0 ? In_Tens_Of_us(delay) : delay) < limits.Min)
+        return Error::Delay_Too_Short;
+    return Delay_Ticks(delay, long_unit) / Ticks_Per_ms > limits.Max_ms ? Error::Delay_Too_Long : Error::None;
+}
+
+Error::Code Refuse_With_Limit(Tester_Request_Block& request, Error::Code refusal, int32_t limit)
+{
+    request.Range_Value = limit;
+    return refusal;
+}
+
+} // namespace qmb

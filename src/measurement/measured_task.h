@@ -1,0 +1,118 @@
+// The road that every measured task takes: validate, build the tables, prepare the amplifier, cycle until the level is
+// right, unpack, make safe.
+#pragma once
+
+#include <cstdint>
+
+#include "QMB_USB_Driver.h"
+#include "common/error.h"
+#include "measurement/auto_amplification.h"
+#include "measurement/drive_code.h"
+#include "measurement/tables.h"
+#include "measurement/task_builders.h"
+#include "measurement/task_run.h"
+
+namespace qmb {
+
+/// Where a task leaves the common road.
+struct Task_Traits {
+    int32_t task_code;
+    bool limits_level = true;    ///< A level above the model's highest is lowered.
+    bool remembers_level = true; ///< The level reached becomes Last_Amplification_Level.
+    bool lcr_mode = false;
+    /// One acquisition and no results. The internal amplifier and the chamber are left as for a running task.
+    bool play_only = false;
+};
+
+/// One run of the sequencer whose points are read back.
+struct Pass_Plan {
+    Task_Description task;
+    Const_Table table;
+    Records points;
+    int32_t read_back_code;
+    bool fast_clock;
+};
+
+/// An object serves one request, once.
+class Measured_Task {
+public:
+    Measured_Task(const Measured_Task&) = delete;
+    Measured_Task& operator=(const Measured_Task&) = delete;
+
+    /// Whatever happens on the way, the outcome is in Error_Code afterwards and the amplifiers are safe.
+    void Execute() noexcept;
+
+protected:
+    Measured_Task(Tester_Request_Block& common, const Task_Traits& traits) : common_(common), traits_(traits) {}
+    ~Measured_Task() = default;
+
+    /// The task's own checks. The amplifier's readiness comes before them, the references and the level after them.
+    virtual Error::Code Validate() = 0;
+    /// The last step that may refuse the request. It ends with Accept_Tables.
+    virtual Error::Code Build_Tables() = 0;
+    /// Sets the signal path up and runs the passes at the request's level.
+    virtual Error::Code Acquire() = 0;
+    [[nodiscard]] virtual Ramp_Demand Steepest_Ramp() const = 0;
+    /// Writes the results over the request's parameters, which are gone from then on.
+    virtual void Unpack() = 0;
+
+    // For an instrument that is ranged along with the tester. The second is asked once the level is settled.
+    virtual void Before_Cycle() {}
+    virtual bool Wants_Another_Cycle() { return false; }
+
+    /// Judges the levels that were converted and the largest task that will run. Clears the records from which the
+    /// results will come, so that a run which fails cannot return those of an earlier request.
+    Error::Code Accept_Tables(const Drive_Converter& converter, const Task_Description& task, Records measured);
+
+    /// The family's set-up for a run, and the charge scale that goes with it.
+    Error::Code Set_Up(const Run_Shape& run);
+    /// The same with the low-resistance ranges.
+    Error::Code Set_Up_Range_Config();
+
+    [[nodiscard]] Pass_Plan Plan_Pass(Pass pass, const Sweep& sweep, Task_Description task) const;
+    /// Runs a pass and reads it back, unless an earlier pass has overflowed already. Gives that or its own status.
+    static Error::Code Run_Pass(const Pass_Plan& plan, Error::Code earlier = Error::None);
+    /// The same, and lets the input recover from it.
+    static Error::Code Run_Reference_Pass(const Pass_Plan& plan);
+    /// The same, and judges the level by it. Drives nothing when the reference pass has failed.
+    [[nodiscard]] Error::Code Run_Measurement_Pass(const Pass_Plan& plan, Error::Code reference = Error::None) const;
+
+    /// Whether the outcome is one with which the last acquisition's charges mean something.
+    [[nodiscard]] bool Has_Charges() const;
+    /// Sense counts as charge counts.
+    [[nodiscard]] int32_t Scaled_Charge(int64_t sense) const;
+    /// The same, or 0 without Has_Charges.
+    [[nodiscard]] int32_t Charge(int64_t sense) const { return Has_Charges() ? Scaled_Charge(sense) : 0; }
+    [[nodiscard]] Records Results(size_t count) const { return {QMB_RESULTS(&common_), count}; }
+
+    Tester_Request_Block& common_;
+    int32_t largest_drive_code_ = 0;
+
+private:
+    Error::Code Plan();
+    void Drive_Sample();
+    void Cycle();
+    void Acquire_Afresh();
+    void Report_Unranged_Result();
+    void Make_Safe();
+    Error::Code Choose_Charge_Scale(int32_t sequencer_constant);
+
+    Task_Traits traits_;
+    Error::Code result_ = Error::None; ///< Of the last acquisition.
+    Tester_Charge_Scale charge_scale_{.Denominator = 1, .Numerator = 1};
+};
+
+/// A result's Time. It wraps, so that a host can still unroll a run of more than 2^31 ticks.
+constexpr int32_t Result_Time(size_t point, int64_t step)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(point) * step);
+}
+
+/// Error::Delay_Too_Short or Error::Delay_Too_Long for the delay of a hysteresis or a pulse.
+Error::Code Check_Delay(int32_t delay, int32_t long_unit, const Tester_Delay_Limits& short_limits,
+                        const Tester_Delay_Limits& long_limits);
+
+/// Leaves the limit that was broken in the request's Range_Value, and hands the refusal on.
+Error::Code Refuse_With_Limit(Tester_Request_Block& request, Error::Code refusal, int32_t limit);
+
+} // namespace qmb
