@@ -148,8 +148,8 @@ bool Level_Search::Count_Attempt()
 bool Level_Search::Move_Level(int32_t step)
 {
     Last_Amplification_Level = request_.Amplification_Level;
-    request_.Amplification_Level = std::min(Saturate(int64_t{Last_Amplification_Level} + step),
-                                            Selected_Capabilities().Top_Amplification_Level);
+    request_.Amplification_Level =
+        std::min(Saturate(int64_t{Last_Amplification_Level} + step), Selected_Capabilities().Top_Amplification_Level);
     return Clamp_Amplifier_Voltage(request_);
 }
 

@@ -26,7 +26,10 @@ struct Rest_Run {
     Records points;
     int32_t word_period;
 
-    [[nodiscard]] int64_t Point_Period() const { return int64_t{word_period} * Selected_Capabilities().Words_Per_Point; }
+    [[nodiscard]] int64_t Point_Period() const
+    {
+        return int64_t{word_period} * Selected_Capabilities().Words_Per_Point;
+    }
 
     [[nodiscard]] int64_t Length_us() const
     {

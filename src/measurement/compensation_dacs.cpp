@@ -35,8 +35,8 @@ struct Current_DAC {
 double Amps_Of(const Drift& drift, const Tester_Capability_Record& tester)
 {
     const Tester_ADC& sense = tester.Sense_ADC;
-    const double volts = std::abs(sense.Full_Scale_mV / 1000.0) * static_cast<double>(drift.counts) /
-                         std::ldexp(1.0, sense.Bits - 1);
+    const double volts =
+        std::abs(sense.Full_Scale_mV / 1000.0) * static_cast<double>(drift.counts) / std::ldexp(1.0, sense.Bits - 1);
     const double farads = static_cast<double>(drift.reference_value) / tester.Reference_Scale * 1e-12;
     return volts * farads / (static_cast<double>(drift.time) * Seconds_Per_Tick) * tester.Charge_Factor;
 }

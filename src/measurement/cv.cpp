@@ -99,8 +99,8 @@ private:
         if (const Error::Code refusal =
                 Check_Wait(common_, request_.CV_Delay, tester.CV_Delay, Error::Delay_Too_Short, Error::Delay_Too_Long))
             return refusal;
-        if (const Error::Code refusal =
-                Check_Wait(common_, request_.CV_Soak_Period, tester.CV_Soak, Error::Soak_Too_Short, Error::Soak_Too_Long))
+        if (const Error::Code refusal = Check_Wait(common_, request_.CV_Soak_Period, tester.CV_Soak,
+                                                   Error::Soak_Too_Short, Error::Soak_Too_Long))
             return refusal;
         if (request_.Tickle_Voltage == 0) {
             return Refuse_With_Limit(common_, Error::Tickle_Voltage_Too_Low,

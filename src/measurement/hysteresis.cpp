@@ -32,8 +32,8 @@ bool Supports(int32_t task_code)
 class Hysteresis_Task final : public Measured_Task {
 public:
     explicit Hysteresis_Task(Hysteresis_Request& request)
-        : Measured_Task(request.Common,
-                        {.task_code = request.Common.Task_Code == Task::Impedance ? Task::Impedance : Task::Hysteresis}),
+        : Measured_Task(request.Common, {.task_code = request.Common.Task_Code == Task::Impedance ? Task::Impedance
+                                                                                                  : Task::Hysteresis}),
           request_(request)
     {
     }
@@ -104,7 +104,8 @@ private:
         const int32_t interval = Selected_Capabilities().Trigger_Interval;
         const auto integrator_at = [&](int32_t word) {
             const int32_t open_point = common_.Integrator_Open_Point;
-            const bool open = Host_Options.No_Excitation == 0 && open_point != Integrator_Never_Opens && word >= open_point;
+            const bool open =
+                Host_Options.No_Excitation == 0 && open_point != Integrator_Never_Opens && word >= open_point;
             return open ? bits.open : bits.closed;
         };
         const Table points = sweep_.control.subspan(Table_Lead_In_Words, sweep_.control.size() - Table_Extra_Words);

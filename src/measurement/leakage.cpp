@@ -120,7 +120,8 @@ private:
 
         Drive_Converter converter = Drive_Converter::For_Measurement(common_.Voltage_Scale);
         const uint32_t level = converter.Convert(request_.Leakage_Voltage);
-        std::ranges::transform(sweep_.control, sweep_.drive.begin(), [&](uint32_t word) { return bits.Driven(word, level); });
+        std::ranges::transform(sweep_.control, sweep_.drive.begin(),
+                               [&](uint32_t word) { return bits.Driven(word, level); });
         // The soak has held the integrator closed, so this pass opens it with its very first word.
         sweep_.drive[0] = sweep_.drive[1];
         for (uint32_t& word : sweep_.drive.subspan(Table_Lead_In_Words, sweep_.drive.size() - Steady_Extra_Words))

@@ -39,20 +39,14 @@ int32_t Highest_Level(const Tester_Request_Block& request)
 
 } // namespace
 
-void Measured_Task::Execute() noexcept
+void Measured_Task::Execute()
 {
-    common_.Error_Code = Error::None;
     common_.Task_Code = traits_.task_code;
     Leakage_LCR_Mode = traits_.lcr_mode;
 
-    const bool completed = Guarded(false, [this] {
-        common_.Error_Code = Plan();
-        if (common_.Error_Code == Error::None)
-            Drive_Sample();
-        return true;
-    });
-    if (!completed)
-        common_.Error_Code = Error::Generic;
+    common_.Error_Code = Plan();
+    if (common_.Error_Code == Error::None)
+        Drive_Sample();
 }
 
 Error::Code Measured_Task::Plan()
@@ -149,7 +143,8 @@ void Measured_Task::Make_Safe()
     Guarded([] { Set_Chamber_Digital_Reads(true); });
 }
 
-Error::Code Measured_Task::Accept_Tables(const Drive_Converter& converter, const Task_Description& task, Records measured)
+Error::Code Measured_Task::Accept_Tables(const Drive_Converter& converter, const Task_Description& task,
+                                         Records measured)
 {
     if (const Error::Code refusal = converter.Refusal())
         return refusal;

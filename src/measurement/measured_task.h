@@ -39,8 +39,8 @@ public:
     Measured_Task(const Measured_Task&) = delete;
     Measured_Task& operator=(const Measured_Task&) = delete;
 
-    /// Whatever happens on the way, the outcome is in Error_Code afterwards and the amplifiers are safe.
-    void Execute() noexcept;
+    /// Leaves the outcome in Error_Code. The amplifiers are safe afterwards, even when memory runs out on the way.
+    void Execute();
 
 protected:
     Measured_Task(Tester_Request_Block& common, const Task_Traits& traits) : common_(common), traits_(traits) {}

@@ -43,7 +43,8 @@ private:
     {
         Choose_Waveform_Mode(Sweep_Length(request_));
         const int64_t words = int64_t{request_.Point_Count} + Table_Extra_Words;
-        const std::optional<Sweep> all = Sweep::Lay_Out(words * static_cast<int64_t>(pass_count_), request_.Point_Count);
+        const std::optional<Sweep> all =
+            Sweep::Lay_Out(words * static_cast<int64_t>(pass_count_), request_.Point_Count);
         if (!all)
             return Error::Too_Many_Points;
         all_ = *all;
@@ -138,7 +139,8 @@ private:
                 const size_t point = pass + k * pass_count_;
                 results[point] = sweep.measured[k];
                 results[point].Time = Result_Time(point, time_step);
-                results[point].Charge = Charge(int64_t{sweep.measured[k].Charge} - (raw_ ? 0 : sweep.reference[k].Charge));
+                results[point].Charge =
+                    Charge(int64_t{sweep.measured[k].Charge} - (raw_ ? 0 : sweep.reference[k].Charge));
             }
         }
     }

@@ -31,7 +31,10 @@ struct Pulse {
     Pulse_Timing timing;
     size_t first_word = 0;
 
-    [[nodiscard]] size_t Level_Words() const { return size_t{1} * timing.count * Selected_Capabilities().Words_Per_Point; }
+    [[nodiscard]] size_t Level_Words() const
+    {
+        return size_t{1} * timing.count * Selected_Capabilities().Words_Per_Point;
+    }
     [[nodiscard]] size_t Section_Words() const
     {
         return Level_Words() + Clock_Of(Selected_Capabilities(), timing.fast_clock).segment_option;
@@ -76,7 +79,7 @@ void Build_Pulse_Drive_Words(const Pulse& pulse, Drive_Converter& converter, Tab
     };
     const auto ramp = [&](Table words, int32_t from, int32_t to) {
         const int32_t ramp_words = Selected_Capabilities().Min_Pulse_Count;
-        for (int32_t k = 1; uint32_t& word : words) {
+        for (int32_t k = 1; uint32_t & word : words) {
             const int32_t code = k < ramp_words ? Truncate(from + static_cast<double>(to - from) * k / ramp_words) : to;
             word = word_at(word, code) | bits.sync;
             ++k;
@@ -97,9 +100,10 @@ void Build_Pulse_Drive_Words(const Pulse& pulse, Drive_Converter& converter, Tab
 class Pulse_Task final : public Measured_Task {
 public:
     Pulse_Task(Pulse_Request& request, bool play_only)
-        : Measured_Task(request.Common, {.task_code = Task::Pulse,
-                                         .limits_level = Host_Options.Keep_Unclamped_Level == 0 || !Family_Is(Family_48),
-                                         .play_only = play_only}),
+        : Measured_Task(request.Common,
+                        {.task_code = Task::Pulse,
+                         .limits_level = Host_Options.Keep_Unclamped_Level == 0 || !Family_Is(Family_48),
+                         .play_only = play_only}),
           request_(request), play_only_(play_only)
     {
     }
@@ -213,7 +217,8 @@ private:
         int64_t largest = 0;
         for (size_t k = 0; k < pulses_.size(); ++k) {
             if (pulses_[k].asked.Pulse_Measure != 0)
-                largest = std::max(largest, Largest_Sense(sweep_.measured.subspan(k * Samples_Per_Pulse, Samples_Per_Pulse)));
+                largest =
+                    std::max(largest, Largest_Sense(sweep_.measured.subspan(k * Samples_Per_Pulse, Samples_Per_Pulse)));
         }
         return largest;
     }
@@ -233,7 +238,8 @@ private:
 
         for (const auto& [asked, timing, first_word] : pulses_) {
             consider(timing.Period(), asked.Pulse_Level, 1);
-            consider(asked.Pulse_Delay, asked.Pulse_Start_Level, asked.Pulse_Delay_Long_Unit != 0 ? In_Tens_Of_us(1) : 1);
+            consider(asked.Pulse_Delay, asked.Pulse_Start_Level,
+                     asked.Pulse_Delay_Long_Unit != 0 ? In_Tens_Of_us(1) : 1);
         }
         return steepest;
     }
@@ -246,7 +252,8 @@ private:
             const Result_Record& measured = sweep_.measured[k];
             const Result_Record& reference = sweep_.reference[k];
             results[k] = measured;
-            results[k].Time = Result_Time(k % Samples_Per_Pulse, pulse.asked.Pulse_Delay + 2 * int64_t{pulse.timing.Period()});
+            results[k].Time =
+                Result_Time(k % Samples_Per_Pulse, pulse.asked.Pulse_Delay + 2 * int64_t{pulse.timing.Period()});
             results[k].Drive_Voltage = Saturate(int64_t{measured.Drive_Voltage} - reference.Drive_Voltage);
             results[k].Charge = Charge(int64_t{measured.Charge} - reference.Charge);
         }

@@ -47,8 +47,8 @@ double Mean_Drive_Volts(Const_Records points)
 
 void Measure_Ramp_Offsets()
 {
-    const auto restore = gsl::finally(
-        [saved = std::exchange(Drive_Offset_Compensation, false)] { Drive_Offset_Compensation = saved; });
+    const auto restore =
+        gsl::finally([saved = std::exchange(Drive_Offset_Compensation, false)] { Drive_Offset_Compensation = saved; });
     Drive_Offset = 0;
     Ramp_Offset_Excessive = false;
 

@@ -16,7 +16,7 @@ namespace qmb {
 namespace {
 
 /// The default tables of the selected tester's normal record, which also serve its fast mode.
-Tester_Capability_Record const* Default_Source = nullptr;
+const Tester_Capability_Record* Default_Source = nullptr;
 const Load_State Default_Source_State{Default_Source};
 
 int32_t Entry_For_Level(std::span<const int32_t> table, int32_t level)
@@ -87,7 +87,8 @@ Error::Code Load_Compensation_DAC_Defaults(int32_t level)
 {
     if (!Task_Buffers_Allocated())
         return Error::None;
-    const Error::Code fine = Set_Compensation_DAC_1(Entry_For_Level(Default_Source->Compensation_DAC_1_Defaults, level));
+    const Error::Code fine =
+        Set_Compensation_DAC_1(Entry_For_Level(Default_Source->Compensation_DAC_1_Defaults, level));
     const Error::Code coarse =
         Set_Compensation_DAC_2(Entry_For_Level(Default_Source->Compensation_DAC_2_Defaults, level));
     return fine != Error::None ? fine : coarse;

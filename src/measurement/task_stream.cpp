@@ -41,7 +41,7 @@ uint32_t As_Wired(uint32_t word)
     return Has_Reversed_Buses() ? Reverse_Bits_In_Bytes(word) : word;
 }
 
-Sequencer_Clock Clock_Of(const Task_Segment& segment)
+Sequencer_Clock Segment_Clock(const Task_Segment& segment)
 {
     return Clock_Of(Selected_Capabilities(), segment.fast_clock);
 }
@@ -55,7 +55,8 @@ int64_t Entry_Count(const Task_Description& task)
 {
     int64_t entries = 0;
     for (const Task_Segment& segment : task.segments)
-        entries += (Plays_Lead(segment) ? Lead_Entries : 0) + int64_t{Clock_Of(segment).repeats} * std::ssize(segment.points);
+        entries += (Plays_Lead(segment) ? Lead_Entries : 0) +
+                   int64_t{Segment_Clock(segment).repeats} * std::ssize(segment.points);
     return entries;
 }
 
@@ -74,7 +75,7 @@ void Append_Header(const Task_Description& task)
 // A clock that repeats its entries changes to the next point on the last repeat, and never reaches the last point.
 void Append_Points(const Task_Segment& segment)
 {
-    const int32_t repeats = Clock_Of(segment).repeats;
+    const int32_t repeats = Segment_Clock(segment).repeats;
     const size_t count = segment.points.size();
     const auto point = [&](size_t k) { return As_Wired(segment.points[k]) & Point_Mask; };
 
@@ -90,7 +91,7 @@ void Append_Points(const Task_Segment& segment)
 void Append_Segment_Record(const Task_Segment& segment, bool sync_output)
 {
     const bool synchronised = Host_Options.Synchronise_All_Segments != 0 || (sync_output && segment.points.size() > 1);
-    const auto count_base = static_cast<uint32_t>(Clock_Of(segment).count_base);
+    const auto count_base = static_cast<uint32_t>(Segment_Clock(segment).count_base);
 
     Task_Stream.insert(Task_Stream.end(), {segment.measured, segment.fast_clock, segment.option, synchronised, 0, 0, 0,
                                            Plays_Lead(segment), segment.has_lead ? Lead_Entries : uint8_t{0}});

@@ -51,10 +51,9 @@ std::optional<bool> Is_Loading_Parameter()
     return status[1] == Busy;
 }
 
-int32_t Write_Compensation_DAC(Request dac, int32_t value)
+bool Write_Compensation_DAC(Request dac, int32_t value)
 {
-    Tester_Vendor_Write({.request = dac, .value = Fast_Waveform_Mode, .index = static_cast<uint16_t>(value)});
-    return value;
+    return Tester_Vendor_Write({.request = dac, .value = Fast_Waveform_Mode, .index = static_cast<uint16_t>(value)});
 }
 
 } // namespace
@@ -147,25 +146,25 @@ bool Write_Tester_Config_Word(uint32_t word)
     return Tester_Vendor_Write({.request = Write_Drive_Word, .index = static_cast<uint16_t>(word)});
 }
 
-void Set_Drive_To_Rest_Level()
+bool Set_Drive_To_Rest_Level()
 {
     if (!Has_Sequencer())
-        return;
+        return true;
     const Tester_Capability_Record& tester = Selected_Capabilities();
     const uint32_t zero_volts = -static_cast<uint32_t>(Drive_Offset);
     const uint32_t word = ((zero_volts ^ tester.Drive.DAC_XOR) & tester.Drive.DAC_Mask) | tester.Integrator_Closed_Bits;
-    Write_Tester_Config_Word(Has_Reversed_Buses() ? Reverse_Bits_In_Bytes(word) : word);
+    return Write_Tester_Config_Word(Has_Reversed_Buses() ? Reverse_Bits_In_Bytes(word) : word);
 }
 
-int32_t Write_Compensation_DAC_1(int32_t value)
+bool Write_Compensation_DAC_1(int32_t value)
 {
     return Write_Compensation_DAC(Compensation_DAC_1, value);
 }
 
-int32_t Write_Compensation_DAC_2(int32_t value)
+bool Write_Compensation_DAC_2(int32_t value)
 {
     const bool fitted = Family_Is(Family_48, Family_50, Family_51, Family_60, Family_80, Family_90);
-    return fitted || Is_Full_Size_Tester() ? Write_Compensation_DAC(Compensation_DAC_2, value) : 1;
+    return !(fitted || Is_Full_Size_Tester()) || Write_Compensation_DAC(Compensation_DAC_2, value);
 }
 
 } // namespace qmb

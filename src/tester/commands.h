@@ -33,12 +33,11 @@ bool Send_Tester_Command_D6();
 
 /// Puts the low 16 bits of a table word on the drive at once. False when the transfer failed.
 bool Write_Tester_Config_Word(uint32_t word);
-/// 0 V, with the integrator closed.
-void Set_Drive_To_Rest_Level();
+/// 0 V, with the integrator closed. False when the transfer failed.
+bool Set_Drive_To_Rest_Level();
 
-/// Returns the value.
-int32_t Write_Compensation_DAC_1(int32_t value);
-/// Returns the value, or 1 on a family without that DAC.
-int32_t Write_Compensation_DAC_2(int32_t value);
+// False when the transfer failed. A family without the second DAC is not sent its value.
+bool Write_Compensation_DAC_1(int32_t value);
+bool Write_Compensation_DAC_2(int32_t value);
 
 } // namespace qmb
