@@ -46,4 +46,6 @@ inline constexpr uint8_t Input = 0;
 inline constexpr uint8_t Output = 1;
 inline constexpr uint8_t Configuration = 3; ///< A set bit makes its pin an input.
 
+inline constexpr uint8_t All_Outputs = 0;
+
 } // namespace qmb::Expander

@@ -1,0 +1,77 @@
+// The smaller instruments of the accessory bus.
+#pragma once
+
+#include <array>
+
+#include "simulator/instruments/i2c_instrument.h"
+
+namespace sim {
+
+/// The 5532. Vout1 has 1 mV a count; Vout2 2 mV a count; the offset DAC 1 mV a count from -5 V.
+class Signal_Generator : public Bridging_Instrument {
+public:
+    static constexpr uint8_t Address = 0xDA;
+
+    Signal_Generator();
+
+private:
+    Bytes Execute(uint8_t command, const Bytes& arguments) override;
+
+    uint8_t counter_range_ = 0;
+};
+
+/// The 8876. DAC A has 1 mV a count; DAC B 0.5 mV a count from -5 V.
+class Matrix_Board : public I2C_Instrument {
+public:
+    static constexpr uint8_t Address = 0xD8;
+
+    Matrix_Board();
+
+private:
+    Bytes Execute(uint8_t command, const Bytes& arguments) override;
+};
+
+/// The CS7.3. Its DACs have 1 mV a count: FBIAS1 from -10 V, FBIAS2 from -11 V, the output from -12 V, the limits from
+/// 0.
+class Current_Source : public I2C_Instrument {
+public:
+    static constexpr uint8_t Address = 0xD0;
+
+    explicit Current_Source(uint32_t identity = 0xAC302503);
+
+    void Set_Drives(bool internal, bool external);
+    [[nodiscard]] bool Internal_Connected() const { return (status[4] & 0x08) == 0; }
+    [[nodiscard]] bool External_Connected() const { return (status[4] & 0x80) == 0; }
+
+    std::array<uint16_t, 4> adc_counts{};
+    /// Both drives were connected at some time.
+    bool shorted = false;
+
+private:
+    Bytes Execute(uint8_t command, const Bytes& arguments) override;
+};
+
+class KLNS_Selector : public I2C_Instrument {
+public:
+    static constexpr uint8_t Address = 0xD2;
+
+private:
+    Bytes Execute(uint8_t command, const Bytes& arguments) override;
+};
+
+/// The expander of the magnetoelectric fixture or of the KLNS connector, of which only the outputs are used.
+class Switch_Expander : public I2C_Device {
+public:
+    static constexpr uint8_t ME_Fixture_Address = 0x40;
+    static constexpr uint8_t KLNS_Connector_Address = 0x42;
+
+    void Write(const Bytes& data) override { registers.at(data.at(0)) = data.at(1); }
+    Bytes Read(size_t /*length*/) override { return {}; }
+
+    /// The pins that are driven high.
+    [[nodiscard]] uint8_t Outputs() const { return registers[1] & ~registers[3]; }
+
+    std::array<uint8_t, 4> registers{0xFF, 0xFF, 0x00, 0xFF};
+};
+
+} // namespace sim

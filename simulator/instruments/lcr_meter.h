@@ -1,0 +1,52 @@
+// The 5521 LCR meter, with a resistor and a capacitor in parallel as its sample.
+#pragma once
+
+#include <array>
+#include <complex>
+
+#include "simulator/instruments/i2c_instrument.h"
+
+namespace sim {
+
+/// Its DACs are calibrated to 1 mV a count within 10 V, and its ADC to 0.5 mV a count from 100 mV.
+class LCR_Meter : public Bridging_Instrument {
+public:
+    static constexpr uint8_t Address = 0xD6;
+    static constexpr std::array<int, 4> Range_Ohms{1'000'000, 100'000, 10'000, 1000};
+
+    LCR_Meter();
+
+    double sample_siemens = 1e-5;
+    double sample_farads = 0;
+    /// What the reference impedance of any range reads.
+    double reference_counts = 2500;
+    /// In 1/32 degree.
+    int temperature_counts = 800;
+    /// How many reads of the converter's status pass before a result is ready.
+    int busy_polls = 0;
+    /// The converter never reports the end of a pass.
+    bool endless = false;
+
+    uint8_t relays = 0xFF;
+    std::array<uint8_t, 256> registers{};
+
+private:
+    Bytes Execute(uint8_t command, const Bytes& arguments) override;
+    void Write_Chip(uint8_t chip, const Bytes& message) override;
+    Bytes Read_Chip(uint8_t chip) override;
+
+    void Count_Frequency();
+    void Write_Converter(const Bytes& message);
+    void Perform(uint8_t function);
+    void Convert();
+    [[nodiscard]] std::complex<double> Reading_At(double hertz) const;
+    [[nodiscard]] unsigned Register_Value(size_t first, size_t width) const;
+    void Set_Register_Pair(size_t first, long value);
+
+    Bytes counter_settings_ = Bytes(5);
+    uint8_t pointer_ = 0;
+    unsigned point_ = 0;
+    int polls_left_ = 0;
+};
+
+} // namespace sim
