@@ -190,7 +190,97 @@ void VIB_CALL VibFreePayload(int32_t payload);
 
 /* ==== Data acquisition ============================================================================================ */
 
+/*
+ * A controller streams frames at its base sample rate, each with the samples of all active channels. A thread of the
+ * library's own collects them in a buffer. The host reads a run of frames from there, and then extracts from that last
+ * read whichever channels it wants. While any acquisition is open, the process has the high priority class.
+ *
+ * A fault in the stream ends the collecting. The frames before it can still be read; the first read that needs more
+ * returns the fault, and so does every such read until the next start: VibStatusBufferOverflow when the host read too
+ * slowly, VibStatusRuntimeError for an error packet, a malformed packet or, on an RAZ-E-110, a lost one. If the socket
+ * has failed (VibStatusSystemError) or a TCP stream has lost its framing, only closing and opening again helps.
+ * An REV-500's lost packet is no fault: 357 frames stand for it, which read 0 on every channel, VibChannelReceived too.
+ */
+
+/** A channel is a type and a number among the channels of that type, from 0. Only number 0 can be extracted. */
+enum VibChannelType {
+    VibChannelReceived = 1,     /**< REV-500: 1, or 0 in the frames that stand for a lost packet. */
+    VibChannelVelocity = 2,     /**< A signal: 16 bits on an REV-500, the top 24 of 32 bits on an RAZ-E-110. */
+    VibChannelNineBit = 3,      /**< 0 to 511, once in each frame. */
+    VibChannelOneBit = 4,       /**< 0 or 1. */
+    VibChannelDisplacement = 6, /**< A signal. */
+    VibChannelAcceleration = 7  /**< A signal. */
+};
+
+/**
+ * Needs a TCP or UDP communication, and keeps its connection alive even if the host closes it. capacity is the number
+ * of frames that can wait to be read; 2 GiB or more give VibStatusBadAlloc. A controller that streams over UDP, to
+ * local port 60113, can have only one acquisition. *acquisition is 0 after a failure.
+ */
+int32_t VIB_CALL VibOpenDataAcquisition(int32_t* acquisition, int32_t communication, uint32_t capacity);
+/** Does not switch the controller's stream off: stop it first. Ignores an unknown handle. */
+void VIB_CALL VibCloseDataAcquisition(int32_t acquisition);
+
+/** Takes up the channels and rates now set, empties the buffer and switches the stream on. A failure leaves it stopped.
+ */
+int32_t VIB_CALL VibStartDataAcquisition(int32_t acquisition);
+/** Switches the stream off. Reads are refused from then on, but the last one can still be extracted. */
+int32_t VIB_CALL VibStopDataAcquisition(int32_t acquisition);
+
+/** The frames that a read could take at once. */
+int32_t VIB_CALL VibAvailableSamples(int32_t acquisition, uint32_t* frames);
+/** Waits for exactly so many frames, at most the capacity. After a failure they stay, and so does the last read. */
+int32_t VIB_CALL VibReadData(int32_t acquisition, uint32_t frames, int32_t timeoutMs);
+/** Does not wait, and may read no frame at all. framesRead may be null; it is 0 after a failure. */
+int32_t VIB_CALL VibReadAvailableData(int32_t acquisition, uint32_t maxFrames, uint32_t* framesRead);
+/** In an RAZ-E-110's block mode reads end with the block. Once it has been read whole, this opens the next. */
+int32_t VIB_CALL VibNextDataAcquisitionBlock(int32_t acquisition);
+
+/** The samples of a channel in the last read. An RAZ-E-110 may put several into each frame. */
+int32_t VIB_CALL VibExtractedSampleCount(int32_t acquisition, int32_t channelType, int32_t channelNumber,
+                                         uint32_t* count);
+
+/*
+ * These copy an active channel out of the last read, as often as the host likes. count must be exactly its
+ * VibExtractedSampleCount (VibStatusRangeError), and the type must hold the channel's whole range (VibStatusBadCast).
+ */
+int32_t VIB_CALL VibGetUInt8Data(int32_t acquisition, int32_t channelType, int32_t channelNumber, uint8_t* samples,
+                                 uint32_t count);
+int32_t VIB_CALL VibGetInt16Data(int32_t acquisition, int32_t channelType, int32_t channelNumber, int16_t* samples,
+                                 uint32_t count);
+int32_t VIB_CALL VibGetUInt16Data(int32_t acquisition, int32_t channelType, int32_t channelNumber, uint16_t* samples,
+                                  uint32_t count);
+int32_t VIB_CALL VibGetInt32Data(int32_t acquisition, int32_t channelType, int32_t channelNumber, int32_t* samples,
+                                 uint32_t count);
+/** For signals only: 1 for each sample that was out of range, else 0. */
+int32_t VIB_CALL VibGetOverrange(int32_t acquisition, int32_t channelType, int32_t channelNumber, uint8_t* flags,
+                                 uint32_t count);
+
+/** Frames per second. */
+int32_t VIB_CALL VibBaseSampleRateInHz(int32_t acquisition, double* rate);
+/** The limits of a channel type's samples. */
+int32_t VIB_CALL VibChannelMinValue(int32_t acquisition, int32_t channelType, int32_t* value);
+int32_t VIB_CALL VibChannelMaxValue(int32_t acquisition, int32_t channelType, int32_t* value);
+
 /* ==== Channel activation ========================================================================================== */
+
+/*
+ * These choose the channels that a controller streams; an acquisition takes a change up at its next start. An REV-500
+ * with fixed channels answers the questions, but refuses the changes with VibStatusLogicError.
+ */
+int32_t VIB_CALL VibChannelActivationEnableChannel(int32_t communication, int32_t channelType, int32_t channelNumber);
+int32_t VIB_CALL VibChannelActivationDisableChannel(int32_t communication, int32_t channelType, int32_t channelNumber);
+int32_t VIB_CALL VibChannelActivationDisableAllChannels(int32_t communication);
+
+/** Whether the channel exists, and is enabled or could be without disabling another. */
+int32_t VIB_CALL VibChannelActivationIsChannelAvailable(int32_t communication, int32_t channelType,
+                                                        int32_t channelNumber, bool* available);
+int32_t VIB_CALL VibChannelActivationIsChannelEnabled(int32_t communication, int32_t channelType, int32_t channelNumber,
+                                                      bool* enabled);
+int32_t VIB_CALL VibChannelActivationIsChannelTypeSupported(int32_t communication, int32_t channelType,
+                                                            bool* supported);
+/** How many channels of the type exist: 0 for a type that is not supported. */
+int32_t VIB_CALL VibChannelActivationMaxChannelCount(int32_t communication, int32_t channelType, int32_t* count);
 
 #ifdef __cplusplus
 }

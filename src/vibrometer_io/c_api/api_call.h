@@ -27,6 +27,16 @@ int32_t RunApiCall(const Work& work) noexcept
 /// Throws InvalidArgument for a null pointer.
 void CheckNotNull(const void* argument);
 
+/// For an export that delivers one value, which stays as it was after a failure.
+template <typename T, typename Query>
+int32_t RunQuery(T* result, const Query& query) noexcept
+{
+    return RunApiCall([&] {
+        CheckNotNull(result);
+        *result = query();
+    });
+}
+
 /// Fills the host's buffer with as much of the text as fits before a terminating zero, and zeros after it.
 void CopyTruncated(std::string_view text, char* buffer, uint32_t size) noexcept;
 /// The same for a text that must not be cut: throws RangeError, and leaves the buffer alone, unless it fits.

@@ -20,6 +20,11 @@ ItemList& ConnectionEntry::FindOrCreateItemList(DeviceAddress device, DeviceComm
     return itemLists_.try_emplace({device, command}, *controller_, device, command).first->second;
 }
 
+ChannelActivation& ConnectionEntry::GetChannelActivation()
+{
+    return channelActivation_ ? *channelActivation_ : channelActivation_.emplace(*controller_);
+}
+
 HandleRegistry<ConnectionEntry>& ConnectionRegistry()
 {
     static HandleRegistry<ConnectionEntry> registry;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vibrometer_io/acquisition/channel_activation.h"
 #include "vibrometer_io/c_api/handle_registry.h"
 #include "vibrometer_io/command/controller.h"
 #include "vibrometer_io/command/device_list.h"
@@ -7,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace Vibrometer::IO {
@@ -24,12 +26,14 @@ public:
     const DeviceList& GetDeviceList() const { return devices_; }
     const SupportedCommands& GetSupportedCommands(DeviceAddress device);
     ItemList& FindOrCreateItemList(DeviceAddress device, DeviceCommand command);
+    ChannelActivation& GetChannelActivation();
 
 private:
     std::shared_ptr<Controller> controller_;
     DeviceList devices_;
     std::map<DeviceAddress, SupportedCommands> supportedCommands_;
     std::map<std::pair<DeviceAddress, DeviceCommand>, ItemList> itemLists_;
+    std::optional<ChannelActivation> channelActivation_;
 };
 
 /// Connections left open are closed at unload. That waits for nothing, so it is safe under the loader lock.
