@@ -22,6 +22,9 @@ endforeach()
 set(QMB_HARDWARE_ID_GUARD 0x514D4249 CACHE STRING "What a host passes to read or write a tester's hardware ID")
 
 # Write protection of the internal amplifier's memory.
+set(QMB_AMP_WRITE_PROTECTION_OFFSET 0x0000 CACHE STRING "Where the amplifier's controller takes the two values below")
+set(QMB_AMP_MEMORY_OPEN 0x55AA CACHE STRING "Opens its memory for writing; sent low byte first")
+set(QMB_AMP_MEMORY_CLOSED 0x0000 CACHE STRING "Closes it again")
 
 # Write protection of the I2C instruments' memories.
 set(QMB_I2C_INSTRUMENT_WRITE_ENABLE 0xA5 CACHE STRING "Unlocks the calibration of the LCR meter and the signal generator")

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "accessories/amplifiers/internal_amplifier.h"
+#include "accessories/amplifiers/range_table.h"
+#include "accessories/refresh.h"
 #include "accessories/usb_instruments/reset.h"
 #include "common/buffers.h"
 #include "common/export_guard.h"
@@ -47,13 +50,17 @@ bool Attach()
     Build_Tester_Index_Map();
     Build_Capability_Records();
     Select_Tester_Family();
+    Load_Placeholder_Amplifier_Table();
     return true;
 }
 
 // Each step is guarded by itself, so that one that fails cannot keep a later one from switching something off.
 void Make_Everything_Safe()
 {
+    Guarded(Enable_Internal_Amplifier);
+    Guarded(Idle_Internal_PIC_Amplifier);
     Reset_USB_Accessories();
+    Guarded(Shut_Down_I2C_Accessories);
 }
 
 } // namespace

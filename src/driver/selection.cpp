@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "QMB_USB_Driver.h"
+#include "accessories/refresh.h"
 #include "accessories/usb_instruments/reset.h"
 #include "common/drive_offset.h"
 #include "common/export_guard.h"
@@ -92,6 +93,7 @@ void Select_Tester(Device_Index device, bool measure_ramp_offsets)
     Current_Tester_Index = device;
     Select_Tester_Family();
     Recall_Calibration();
+    Hardware_Refresh();
     Send_Tester_Reset(device);
     Query_Bulk_Packet_Size();
     Stop_Window::Close();

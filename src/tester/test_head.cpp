@@ -21,6 +21,7 @@ Test_Head_Status Read_Test_Head_Status()
         return {};
     const uint8_t flags = reply[4];
     return {
+        .was_read = true,
         .answers = (flags & 0x01) != 0,
         .not_in_virtual_ground = (flags & 0x02) != 0,
         .reduced_scale = (flags & 0x04) != 0,

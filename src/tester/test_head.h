@@ -13,6 +13,7 @@ inline const Load_State Test_Head_State{Family_70_Reconfigure_Enabled};
 
 /// All false when the status cannot be read.
 struct Test_Head_Status {
+    bool was_read = false;
     bool answers = false;
     bool not_in_virtual_ground = false;
     bool reduced_scale = false;

@@ -7,7 +7,7 @@
 
 namespace qmb {
 
-/// Also notices a high-voltage interface that has gone, and idles and describes one that is new or reports a fault.
+/// Also notices a high-voltage interface that has gone, and idles one that is new or reports a fault.
 Board_Word Read_Amp_Board_Class(int32_t channel);
 
 /// Idles the channel when its board is of the routed class, or a route on it is still selected. False when that fails.

@@ -4,19 +4,9 @@
 #include <cstdint>
 
 #include "accessories/amplifiers/board_layout.h"
+#include "accessories/amplifiers/id_memory.h"
 
 namespace qmb {
-
-struct Board_Word {
-    enum Outcome {
-        Read,
-        Absent,  ///< Nothing answered, as when no board is attached.
-        Garbled, ///< Only some of its bytes arrived.
-    };
-
-    int32_t value = 0; ///< 0 unless it was read.
-    Outcome outcome = Read;
-};
 
 // A word that cannot be read is 0, and so are all words of a route other than 1 and 2.
 /// `known_class` is what Read_Amp_Board_Class gave.

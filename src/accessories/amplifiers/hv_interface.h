@@ -12,8 +12,7 @@ namespace qmb {
 
 struct HVI_Identity {
     Amp_Board_ID_Record board;
-    uint32_t board_code = 0; ///< Names the amplifier behind it,
-    Amp_Range_Record range;  ///< and this is the record that belongs to that code.
+    Amp_Range_Record range; ///< Of the amplifier that its board code names; zeros for a code without a record.
 };
 
 inline HVI_Identity HVI_Identity_Cache;
@@ -36,7 +35,7 @@ struct HVI_Status {
     [[nodiscard]] bool Idle() const;
 };
 
-/// Also brings the cache's board and board code up to date.
+/// Also brings the cache up to date.
 std::optional<HVI_Status> Read_HVI_Status_Block();
 /// The same, if an interface acknowledges its address.
 std::optional<HVI_Status> Look_For_HVI();

@@ -10,6 +10,9 @@
 
 namespace qmb {
 
+/// The request's Amplifier_Mode that uses it. Higher modes use an external amplifier.
+inline constexpr int32_t Internal_Amplifier_Mode = 1;
+
 // What the last identification found.
 inline bool I2C_Power_Switch_Present = false;
 inline bool Internal_Amp_Control_Present = false; ///< An expander or a controller.

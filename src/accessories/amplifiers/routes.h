@@ -7,7 +7,7 @@
 
 namespace qmb {
 
-/// The route that only the route-control code and the AC and DC tasks' route 3 select.
+/// Routes 1 and 2 lead to an amplifier each. This one has no range record of its own.
 inline constexpr int32_t Auxiliary_Route = 3;
 
 /// Error::None when the route is ready, the interface's own code for a fault that it names, otherwise `when_faulty`.

@@ -49,3 +49,13 @@ inline constexpr uint8_t Configuration = 3; ///< A set bit makes its pin an inpu
 inline constexpr uint8_t All_Outputs = 0;
 
 } // namespace qmb::Expander
+
+/// The registers of a route expander, which has two ports: one for the board's status, one for its switches.
+namespace qmb::Route_Register {
+
+inline constexpr uint8_t Status = 1;
+inline constexpr uint8_t Output = 2;
+inline constexpr uint8_t Output_Configuration = 6;
+inline constexpr uint8_t Status_Configuration = 7;
+
+} // namespace qmb::Route_Register
