@@ -18,8 +18,6 @@
 namespace qmb {
 namespace {
 
-constexpr int32_t Internal_Amplifier_Mode = 1;
-
 bool Asks_For_Missing_Reference(const Tester_Request_Block& request)
 {
     const Tester_Capability_Record& tester = Selected_Capabilities();
