@@ -143,7 +143,8 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Set_Option_Word(header, Return_Path(request) | (request.Drive_Switch == 0 ? Drive_Off : 0) |
                                 Source_And_References(request));
     Apply_Range(request, header,
-                Fast_Waveform_Mode ? Fast_Range(request.Amplification_Level) : Normal_Range(request, run));
+                Fast_Waveform_Mode ? Fast_Range(request.Amplification_Level) : Normal_Range(request, run),
+                Element_Bits.back());
     Send_Range_Packet(request, Choose_Packet(request));
     return tester.Normal_Run_Constant;
 }

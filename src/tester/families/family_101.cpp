@@ -183,7 +183,8 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Apply_Model_Minimum_Level(request);
     Select_Sense_Path(Needs_TIA(request));
     Set_Option_Word(header, Option_Word(request, Return_Path(request)));
-    Apply_Range(request, header, Fast_Waveform_Mode ? Fast_Range(request) : Normal_Range(request, run));
+    Apply_Range(request, header, Fast_Waveform_Mode ? Fast_Range(request) : Normal_Range(request, run),
+                Element_Bits.back());
     Select_Packet(request, Choose_Packet(request));
 
     const Tester_Capability_Record& tester = Selected_Capabilities();

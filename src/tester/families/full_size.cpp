@@ -98,11 +98,10 @@ void Set_Low_Resistance_Range(Tester_Request_Block& request, Task_Header& header
     request.Range_Reference = tester.Range_Reference;
 }
 
-void Apply_Range(Tester_Request_Block& request, Task_Header& header, Range range)
+void Apply_Range(Tester_Request_Block& request, Task_Header& header, Range range, uint32_t largest_element_bits)
 {
-    // The path that is not in use is left on its largest element.
-    constexpr uint32_t Idle_Normal_Path = 0x468;
-    Set_Range_Word(header, range.word | (Fast_Waveform_Mode ? Idle_Normal_Path : Fast_Path::Large_Element_Bit));
+    const uint32_t idle_normal_path = largest_element_bits | Feedback::Ohms_5k;
+    Set_Range_Word(header, range.word | (Fast_Waveform_Mode ? idle_normal_path : Fast_Path::Large_Element_Bit));
     Report_Reference(request, range.element);
     if (!Fast_Waveform_Mode && TIA_Mode)
         Header_Level = request.Amplification_Level;

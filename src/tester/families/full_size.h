@@ -88,8 +88,9 @@ struct Low_Resistance_Range {
 void Set_Low_Resistance_Range(Tester_Request_Block& request, Task_Header& header, uint32_t option_word,
                               const std::array<Low_Resistance_Range, 8>& ranges);
 
-/// Ends the header set-up of families 100 to 103.
-void Apply_Range(Tester_Request_Block& request, Task_Header& header, Range range);
+/// Ends the header set-up of families 100 to 103. The path that is not in use is left on its largest element;
+/// `largest_element_bits` are those of the normal path's.
+void Apply_Range(Tester_Request_Block& request, Task_Header& header, Range range, uint32_t largest_element_bits);
 
 Error::Code Decode_Full_Size_Status(uint8_t status);
 
