@@ -59,19 +59,4 @@ private:
     Bytes Execute(uint8_t command, const Bytes& arguments) override;
 };
 
-/// The expander of the magnetoelectric fixture or of the KLNS connector, of which only the outputs are used.
-class Switch_Expander : public I2C_Device {
-public:
-    static constexpr uint8_t ME_Fixture_Address = 0x40;
-    static constexpr uint8_t KLNS_Connector_Address = 0x42;
-
-    void Write(const Bytes& data) override { registers.at(data.at(0)) = data.at(1); }
-    Bytes Read(size_t /*length*/) override { return {}; }
-
-    /// The pins that are driven high.
-    [[nodiscard]] uint8_t Outputs() const { return registers[1] & ~registers[3]; }
-
-    std::array<uint8_t, 4> registers{0xFF, 0xFF, 0x00, 0xFF};
-};
-
 } // namespace sim

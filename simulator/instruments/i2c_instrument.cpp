@@ -96,7 +96,7 @@ Bridging_Instrument::Count Bridging_Instrument::Count_Cycles(uint8_t divider_con
 
     status[16] = static_cast<uint8_t>(cycles);
     Report_Clocks(clocks);
-    return {.all_cycles = cycles == 256, .clock_overflow = clocks > 0xFFFF};
+    return {.all_cycles = cycles == 256, .clock_overflow = clocks > 0xFFFF || period > 0xFFFF};
 }
 
 void Bridging_Instrument::Report_Clocks(uint32_t clocks)

@@ -1,15 +1,30 @@
 // The export with which the factory gives a new board its identity.
 #include "QMB_USB_Driver.h"
 #include "accessories/amplifiers/factory_records.h"
+#include "accessories/i2c_instruments/klns.h"
+#include "accessories/i2c_instruments/me_fixture.h"
 #include "common/export_guard.h"
+#include "tester/models.h"
 
 namespace qmb {
 namespace {
 
+constexpr uint32_t ME_Fixture_Code = 0x700010;
+constexpr uint32_t KLNS_Code = 0x800020;
+
+Error::Code Write_Factory_Record(uint32_t board_code)
+{
+    if (board_code != ME_Fixture_Code && board_code != KLNS_Code)
+        return Write_Amplifier_Factory_Record(board_code);
+    if (!Tester_I2C_Bus_Present)
+        return Error::No_I2C_Bus;
+    return board_code == ME_Fixture_Code ? Write_ME_Fixture_Default_Identity() : Write_KLNS_Default_Identity();
+}
+
 Error::Code Load_Board_Record_By_Code(uint32_t board_code)
 {
     Clear_Driver_Error();
-    return Record_Error(Write_Amplifier_Factory_Record(board_code));
+    return Record_Error(Write_Factory_Record(board_code));
 }
 
 } // namespace

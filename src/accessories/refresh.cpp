@@ -9,6 +9,7 @@
 #include "accessories/amplifiers/routes.h"
 #include "accessories/bus/addresses.h"
 #include "accessories/bus/smart_accessory.h"
+#include "accessories/i2c_instruments/i2c_instruments.h"
 #include "common/amplifier_state.h"
 #include "platform/host.h"
 #include "tester/models.h"
@@ -70,6 +71,7 @@ void Refresh_I2C_Accessories()
     External_Amp_Gain = 0;
     Reset_External_200_V_Amplifier();
     Reset_Field_Board();
+    Reset_I2C_Instruments(Current_Source_Identity::Reread);
     Poll_Bootloader();
     Write_Amp_Interface_Control(1);
 }
@@ -89,6 +91,7 @@ void Shut_Down_I2C_Accessories()
     if (!Tester_I2C_Bus_Present)
         return;
     Reset_External_200_V_Amplifier();
+    Reset_I2C_Instruments(Current_Source_Identity::Keep);
     Switch_Field_Board_Off();
 }
 
