@@ -1,5 +1,6 @@
 #include "simulator/vibrometer/command_server.h"
 
+#include "simulator/vibrometer/datagram_socket.h"
 #include "simulator/vibrometer/wire.h"
 
 #include <boost/asio/io_context.hpp>
@@ -79,7 +80,7 @@ class Command_Server::Links {
 public:
     Links(const asio::ip::address& address, Handler handler)
         : handler_(std::move(handler)), acceptor_(context_, {address, Command_Port}),
-          datagrams_(context_, {address, Command_Port})
+          datagrams_(Bind_Datagram_Socket(context_, address, Command_Port))
     {
         Accept();
         Receive_Datagram();
@@ -186,7 +187,7 @@ private:
             if (!Wait(piece.delay))
                 return;
             if (piece.kind == Piece::From_Stranger)
-                udp::socket(context_, {asio::ip::make_address(Stranger_Address), 0})
+                Bind_Datagram_Socket(context_, asio::ip::make_address(Stranger_Address))
                     .send_to(asio::buffer(piece.bytes), host_, 0, ignored);
             else
                 datagrams_.send_to(asio::buffer(piece.bytes), host_, 0, ignored);

@@ -1,8 +1,8 @@
 #include "simulator/vibrometer/stream_link.h"
 
-#include <boost/asio/io_context.hpp>
+#include "simulator/vibrometer/datagram_socket.h"
+
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
 #include <optional>
@@ -61,19 +61,19 @@ private:
 
 class UDP_Link final : public Stream_Link {
 public:
-    explicit UDP_Link(const asio::ip::address& address) : socket_(context_, {address, 0}) {}
+    explicit UDP_Link(const asio::ip::address& address) : socket_(Bind_Datagram_Socket(context_, address)) {}
 
     bool Send(std::span<const uint8_t> bytes, std::chrono::milliseconds) override
     {
         error_code error;
-        socket_.send_to(asio::buffer(bytes.data(), bytes.size()), {asio::ip::address_v4::loopback(), Stream_Port}, 0,
-                        error);
+        socket_.send_to(asio::buffer(bytes.data(), bytes.size()), host_, 0, error);
         return !error;
     }
 
 private:
     asio::io_context context_;
     udp::socket socket_;
+    const udp::endpoint host_ = Datagram_Endpoint(asio::ip::address_v4::loopback(), Stream_Port);
 };
 
 } // namespace
