@@ -11,8 +11,9 @@
 #include "common/export_guard.h"
 #include "common/stop_window.h"
 #include "driver/index_map.h"
+#include "measurement/ramp_offsets.h"
+#include "measurement/task_setup.h"
 #include "platform/host.h"
-#include "tester/calibration.h"
 #include "tester/commands.h"
 #include "tester/eeprom.h"
 #include "tester/firmware.h"
@@ -92,7 +93,7 @@ void Select_Tester(Device_Index device, bool measure_ramp_offsets)
     Build_Capability_Records();
     Current_Tester_Index = device;
     Select_Tester_Family();
-    Recall_Calibration();
+    Allocate_Task_Buffers();
     Hardware_Refresh();
     Send_Tester_Reset(device);
     Query_Bulk_Packet_Size();
@@ -104,6 +105,7 @@ void Select_Tester(Device_Index device, bool measure_ramp_offsets)
     if (Count_Usable_And_Warn() == 0 || !measure_ramp_offsets)
         return;
     Stop_Window::Set_Label("Stop Measure Ramp Offsets?");
+    Measure_Ramp_Offsets();
     Send_Tester_Reset(device);
     Stop_Window::Close();
 }
