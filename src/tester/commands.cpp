@@ -37,7 +37,7 @@ constexpr int Max_Failed_Polls = 3;
 /// The polls follow each other without a pause; each takes at least a USB frame.
 constexpr int Max_Parameter_Polls = 2000;
 
-/// The families whose sequencer can be reset at any time and told to continue a waveform.
+/// The families whose sequencer can be reset between tasks and told to continue a waveform.
 bool Has_Sequencer_Control()
 {
     return Family_Is(Family_45, Family_48, Family_70, Family_80, Family_90) || Is_Full_Size_Tester();

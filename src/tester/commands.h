@@ -12,7 +12,7 @@ namespace qmb {
 void Send_Tester_Reset(Device_Index device);
 /// The same, but not on the sensor tester.
 void Reset_Tester_Device(Device_Index device = Current_Tester_Index);
-/// The same, but only on the families that are reset at every selection.
+/// The same for the selected tester, but not on families 46, 50, 51, 60, 110 and 120.
 void Reset_Current_Tester_If_Supported();
 /// Has the tester rewrite its own logic, which takes four seconds.
 void Reflash_Tester(Device_Index device);
