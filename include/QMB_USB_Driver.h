@@ -782,6 +782,7 @@ bool QMB_CALL Read_One_Point(DC_Bias_Request* request, Result_Record* point);
 /**
  * Starts a DC bias given in volts, choosing the amplifier's range or gain itself. With use_high_voltage it goes through
  * route `channel` (1 or 2) of the external amplifier. False, after a message box, when the bias was not started.
+ * It is never started over an earlier output that has not been cancelled.
  */
 bool QMB_CALL Run_DCBias(double volts, uint8_t use_high_voltage, int32_t channel);
 
@@ -902,6 +903,7 @@ typedef struct Internal_Amplifier_Description {
 /**
  * Ask for it after a measurement: the gains are those of the signal path as that run switched it. A result's charge is
  * its Charge in volts of the sense converter x the request's sense element x |Gain_Scale / Gains[level]|.
+ * After a run in the fast waveform mode of families 100 to 103, take 1000000 in the place of Gain_Scale.
  */
 typedef struct Tester_Description_Record {
     int32_t Max_Compensation_Length_us;

@@ -30,7 +30,7 @@ struct Compensation_Source {
     [[nodiscard]] double Amperes(int code) const { return dac.Volts(code) / ohms; }
 };
 
-struct Clock {
+struct Point_Clock {
     size_t entries_per_point = 1;
     /// What the counters of the segment table must be loaded with on top of the count.
     int count_base = 0;
@@ -47,8 +47,8 @@ struct Hardware {
     double reset_ohms = 5000;
     Compensation_Source first_compensation{{16, 5}, 500e6};
     Compensation_Source second_compensation{{16, 5}, 5e6};
-    Clock fast_clock;
-    Clock slow_clock;
+    Point_Clock fast_clock;
+    Point_Clock slow_clock;
 
     /// The bit of a word that lets the integrator gather charge: the first above the DAC's.
     [[nodiscard]] uint32_t Integrator_Bit() const { return 2 * drive.Zero_Code(); }

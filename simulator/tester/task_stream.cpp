@@ -97,7 +97,7 @@ private:
         Require(Little(stream_, trailer_row + 2, 2) == Little(stream_, row, 2) &&
                 stream_.at(trailer_row + 4) == stream_.at(row + 7));
 
-        const Clock& clock = segment.fast_clock ? hardware_.fast_clock : hardware_.slow_clock;
+        const Point_Clock& clock = segment.fast_clock ? hardware_.fast_clock : hardware_.slow_clock;
         const size_t points = Count(stream_, trailer_row);
         Require(Little(stream_, row + 24, 2) == static_cast<uint16_t>(static_cast<int>(points) + clock.count_base));
 

@@ -10,6 +10,7 @@
 #include "common/export_guard.h"
 #include "common/load_state.h"
 #include "driver/index_map.h"
+#include "measurement/output.h"
 #include "tester/firmware.h"
 #include "tester/models.h"
 
@@ -57,6 +58,8 @@ bool Attach()
 // Each step is guarded by itself, so that one that fails cannot keep a later one from switching something off.
 void Make_Everything_Safe()
 {
+    if (Output_May_Be_Running())
+        Guarded(Cancel_Measurement);
     Guarded(Enable_Internal_Amplifier);
     Guarded(Idle_Internal_PIC_Amplifier);
     Reset_USB_Accessories();
