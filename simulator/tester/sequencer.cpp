@@ -55,7 +55,7 @@ Sequencer::Sequencer(Tester& tester, const Sample& connected_sample)
 
 bool Sequencer::Running() const
 {
-    return !aborted_ && (runs.back().task.Is_Output() || The_World().Seconds() < memory_.locked_until);
+    return !aborted_ && !runs.empty() && (runs.back().task.Is_Output() || The_World().Seconds() < memory_.locked_until);
 }
 
 double Sequencer::Drive_Volts() const

@@ -1,0 +1,145 @@
+// A stop or a failed transfer is reported, is followed by no more drive, and never passes for valid data.
+#include <algorithm>
+#include <map>
+
+#include "tests/measurement/task_fixture.h"
+
+namespace qmb::test {
+namespace {
+
+class Failures : public Task_Test, public testing::WithParamInterface<Task_Kind> {
+protected:
+    void Connect_Capacitor(int family) { Connect(Model_Of_Family(family), sim::Sample::Capacitor(100 * pF)); }
+
+    [[nodiscard]] static Outcome Compensated()
+    {
+        return Measure(GetParam(), [](Tester_Request_Block& head) {
+            head.Compensation = 1;
+            head.Amplification_Level = 2;
+        });
+    }
+
+    /// C/V does not judge its steps by the outcome; one that was not measured is empty.
+    static void Expect_No_Charges(const Outcome& outcome)
+    {
+        const size_t measured_steps = GetParam() == Task_Kind::CV ? 1 : 0;
+        for (size_t k = measured_steps; k < outcome.results.size(); ++k)
+            EXPECT_EQ(outcome.results[k].Charge, 0) << k;
+    }
+};
+
+TEST_P(Failures, EachKindOfTransferIsReported)
+{
+    const std::map<std::string, int32_t> outcomes = {
+        {"OUT D9", 7}, {"OUT D2", 7}, {"OUT D3", 7},  {"OUT 10", 7},   {"OUT 13", 7},
+        {"IN 14", 10}, {"IN 29", 10}, {"OUT 1B", 10}, {"BULK IN", 10},
+    };
+    for (const auto& [transfer, code] : outcomes) {
+        SCOPED_TRACE(transfer);
+        Connect_Capacitor(48);
+        ASSERT_EQ(Compensated().common.Error_Code, 0); // Its data must not come back.
+        sequencer->drift_amperes = 100e-9;             // It takes both compensation DACs.
+        sequencer->runs.clear();
+        world.log.clear();
+
+        world.Fail(transfer);
+        const Outcome outcome = Compensated();
+        EXPECT_EQ(outcome.common.Error_Code, code);
+        EXPECT_EQ(Driven_Runs(), 0);
+        EXPECT_EQ(outcome.results.back().Drive_Voltage, 0);
+        Expect_No_Charges(outcome);
+        EXPECT_EQ(std::ranges::count(Take(Event::Vendor_Out), "OUT 1A 0000 0000"), transfer == "IN 14" ? 1 : 0);
+    }
+}
+
+TEST_P(Failures, NothingIsStartedAfterAFailedOrStoppedRun)
+{
+    Connect_Capacitor(120);
+    ASSERT_EQ(Compensated().common.Error_Code, 0);
+    const auto run_count = static_cast<int>(sequencer->runs.size());
+
+    for (int runs = 1; runs <= run_count; ++runs) {
+        SCOPED_TRACE(runs);
+        sequencer->runs.clear();
+        sequencer->before_task = [&](const sim::Task&) {
+            world.stop_window.updates_until_press = std::ssize(sequencer->runs) + 1 == runs;
+        };
+        const Outcome stopped = Compensated();
+        EXPECT_EQ(stopped.common.Error_Code, 9);
+        EXPECT_EQ(std::ssize(sequencer->runs), runs);
+        EXPECT_THAT(Take(Event::Vendor_Out), Has_Run({"OUT 13 0000 0001", "OUT 1A 0000 0000", "OUT C7 0000 0800"}));
+        Expect_No_Charges(stopped);
+        sequencer->before_task = nullptr;
+
+        if (GetParam() == Task_Kind::CV)
+            continue; // It tries its points again.
+        sequencer->runs.clear();
+        world.Fail("IN 11", runs - 1);
+        const Outcome failed = Compensated();
+        world.fails = nullptr;
+        EXPECT_EQ(failed.common.Error_Code, 10);
+        EXPECT_EQ(std::ssize(sequencer->runs), runs);
+        Expect_No_Charges(failed);
+    }
+}
+
+TEST_P(Failures, ADriveThatCannotBePutToRestIsReported)
+{
+    Connect_Capacitor(120);
+    world.Fail("OUT C7");
+    EXPECT_EQ(Compensated().common.Error_Code, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Failures, testing::ValuesIn(All_Tasks), testing::PrintToStringParamName());
+
+using Interruptions = Task_Test;
+
+TEST_F(Interruptions, AStopWhileThePipelineClearsIs17)
+{
+    Connect(Model_Of_Family(50));
+    Choose_Clock(true);
+    world.stop_window.updates_until_press = 2;
+    EXPECT_EQ(Measure(Task_Kind::Hysteresis).common.Error_Code, 17);
+    EXPECT_EQ(sequencer->runs.size(), 1U);
+    EXPECT_THAT(Take(Event::Vendor_Out), testing::Contains("OUT 1A 0000 0000"));
+}
+
+TEST_F(Interruptions, CVTriesAPointThreeTimesAndThenLeavesItOut)
+{
+    // The runs of the two steps: the move, and two points.
+    const struct {
+        int first_bad_run, bad_runs;
+        const char* transfer;
+        int32_t outcome;
+        int driven_runs;
+        double first_step, second_step;
+    } rows[] = {
+        {2, 2, "IN 11", 0, 8, 1, 1},
+        {2, 3, "IN 11", 10, 8, 1, 1},
+        {2, 6, "IN 11", 10, 10, 0, 1},
+        {4, 1, "IN 14", 10, 4, 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(&row - rows);
+        Connect(Model_Of_Family(120), sim::Sample::Capacitor(1000 * pF));
+        world.fails = [&](const Event& event) {
+            const int run = Driven_Runs() - row.first_bad_run;
+            return run >= 0 && run < row.bad_runs && event.Text().starts_with(row.transfer);
+        };
+        const Outcome outcome = Measure(Task_Kind::CV);
+        EXPECT_EQ(outcome.common.Error_Code, row.outcome);
+        EXPECT_EQ(Driven_Runs(), row.driven_runs);
+        EXPECT_NEAR(Coulombs(outcome.results[0]), row.first_step * 1e-9, 0.02e-9);
+        EXPECT_NEAR(Coulombs(outcome.results[1]), row.second_step * 1e-9, 0.02e-9);
+    }
+}
+
+TEST_F(Interruptions, ATesterWithoutASequencerMeasuresNothing)
+{
+    Plug_Tester(0xFE03, 1);
+    Select(0, true);
+    EXPECT_EQ(Measure(Task_Kind::Hysteresis, {}, 0).common.Error_Code, 7);
+}
+
+} // namespace
+} // namespace qmb::test

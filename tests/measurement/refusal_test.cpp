@@ -1,0 +1,210 @@
+// A request that cannot be run is refused with its own code before anything is sent.
+#include <climits>
+
+#include "tests/measurement/task_fixture.h"
+
+namespace qmb::test {
+namespace {
+
+template <typename Request>
+struct Refusal {
+    const char* what;
+    int32_t code;
+    void (*spoil)(Request&);
+    std::optional<int32_t> range_value = {};
+};
+
+// On family 101 the drive reaches codes of +-32767, and a voltage of 33061 gives the largest.
+class Refusals : public Task_Test {
+protected:
+    template <typename Request, typename Make, typename Runner>
+    void Expect_Refused(std::initializer_list<Refusal<Request>> rows, Make make, Runner run)
+    {
+        Connect(Model_Of_Family(101));
+        for (const Refusal<Request>& row : rows) {
+            SCOPED_TRACE(row.what);
+            const Request_Block<Request> request = make();
+            row.spoil(*request.get());
+            EXPECT_EQ(run(request), row.code);
+            EXPECT_EQ(request->Common.Range_Value, row.range_value.value_or(0));
+            EXPECT_THAT(Take(Event::USB | Event::I2C), testing::IsEmpty());
+        }
+    }
+
+    static constexpr auto Run_It = [](const auto& request) { return Run(request); };
+};
+
+TEST_F(Refusals, Hysteresis)
+{
+    using R = Hysteresis_Request;
+    Expect_Refused<R>(
+        {
+            {"short delay", 42, [](R& r) { r.Delay_Enabled = 1, r.Delay_Period = 99; }},
+            {"long delay", 43, [](R& r) { r.Delay_Enabled = 1, r.Delay_Period = 20001 * Millisecond; }},
+            {"no delay in ms", 42, [](R& r) { r.Delay_Enabled = r.Delay_Long_Unit = 1, r.Delay_Period = 0; }},
+            {"long delay in ms", 43, [](R& r) { r.Delay_Enabled = r.Delay_Long_Unit = 1, r.Delay_Period = INT_MAX; }},
+            {"four points", 40, [](R& r) { r.Point_Count = 4; }},
+            {"negative count", 40, [](R& r) { r.Point_Count = INT_MIN; }},
+            {"too many points", 44, [](R& r) { r.Point_Count = INT_MAX; }},
+            {"no period", 41, [](R& r) { r.Period_Per_Point = 0; }},
+            {"length that wraps", 39, [](R& r) { r.Point_Count = 8000, r.Period_Per_Point = 53'687'100; }},
+            {"period beyond the divisor", 39, [](R& r) { r.Period_Per_Point = 500 * Millisecond; }},
+            {"open point at the end", 75, [](R& r) { r.Common.Integrator_Open_Point = 21; }},
+            {"open point below -1", 75, [](R& r) { r.Common.Integrator_Open_Point = -2; }},
+            {"sync start", 76, [](R& r) { r.Common.Sync_Start_Point = INT_MAX; }},
+            {"sync stop", 77, [](R& r) { r.Common.Sync_Stop_Point = 22; }},
+            {"sync order", 78, [](R& r) { r.Common.Sync_Start_Point = 5, r.Common.Sync_Stop_Point = 3; }},
+            {"voltage", 6, [](R& r) { *r.Point_Voltages = 33070; }},
+            {"voltage that wraps", 6, [](R& r) { *r.Point_Voltages = r.Common.Voltage_Scale = INT_MIN; }},
+            {"rest level", 6,
+             [](R& r) {
+                 std::fill_n(r.Point_Voltages, r.Point_Count, -20000);
+                 r.Common.Voltage_Offset = 32768;
+             }},
+        },
+        [] { return Hysteresis(Triangle(1), Millisecond); }, Run_It);
+}
+
+TEST_F(Refusals, Multipass)
+{
+    using R = Hysteresis_Request;
+    Expect_Refused<R>(
+        {
+            {"no period", 41, [](R& r) { r.Period_Per_Point = 0; }},
+            {"one pass would do", 8, [](R& r) { r.Period_Per_Point = 51; }},
+            {"delay, though not enabled", 42, [](R& r) { r.Delay_Period = 0; }},
+            {"four points", 40, [](R& r) { r.Point_Count = 4; }},
+            {"tables beyond the buffer", 44,
+             [](R& r) {
+                 Choose_Clock(true);
+                 r.Point_Count = 32000, r.Period_Per_Point = 1;
+             }},
+            {"passes that never sample", 8, [](R&) { What_Is_Tester_USD()->Multipass_Sample_Delay = 3; }},
+        },
+        [] { return Hysteresis(Triangle(1), 25); }, Run_Multipass);
+}
+
+TEST_F(Refusals, Pulse)
+{
+    using R = Pulse_Request;
+    Expect_Refused<R>(
+        {
+            {"six pulses", 44, [](R& r) { r.Pulse_Count = 6; }},
+            {"none", 44, [](R& r) { r.Pulse_Count = 0; }},
+            {"narrow", 21, [](R& r) { r.Pulses[1].Pulse_Width = 30; }, 50},
+            {"no width", 21, [](R& r) { r.Pulses[1].Pulse_Width = 0; }, 1'000'000},
+            {"wide", 20, [](R& r) { r.Pulses[1].Pulse_Width = 1001 * Millisecond; }, 1'000'000},
+            {"negative width", 20, [](R& r) { r.Pulses[0].Pulse_Width = INT_MIN; }, 1'000'000},
+            {"short delay", 42, [](R& r) { r.Pulses[1].Pulse_Delay = 99; }},
+            {"long delay", 43, [](R& r) { r.Pulses[1].Pulse_Delay_Long_Unit = 1, r.Pulses[1].Pulse_Delay = INT_MAX; }},
+            {"level", 6, [](R& r) { r.Pulses[1].Pulse_Level = INT_MIN; }},
+            {"start level", 6, [](R& r) { r.Pulses[0].Pulse_Start_Level = 34000; }},
+            {"end level", 6, [](R& r) { r.Pulses[1].Pulse_End_Level = -34000; }},
+        },
+        [] {
+            return Pulses({1, 2}, Millisecond);
+        },
+        Run_It);
+}
+
+TEST_F(Refusals, Leakage)
+{
+    using R = Leakage_Request;
+    Expect_Refused<R>(
+        {
+            {"short soak", 60, [](R& r) { r.Soak_Period = 99; }},
+            {"long soak", 61, [](R& r) { r.Soak_Period = INT_MAX; }},
+            {"no soak in ms", 20, [](R& r) { r.Soak_Long_Unit = 1, r.Soak_Period = 0; }},
+            {"long soak in ms", 39, [](R& r) { r.Soak_Long_Unit = 1, r.Soak_Period = INT_MAX; }},
+            {"no time to ramp", 72, [](R& r) { r.Soak_Period = 0; }},
+            {"no points", 44, [](R& r) { r.Leakage_Point_Count = 0; }},
+            {"more than the stream counts", 44, [](R& r) { r.Leakage_Point_Count = 65520, r.Measurement_Time = 50; }},
+            {"more than the buffers hold", 44, [](R& r) { r.Leakage_Point_Count = INT_MAX, r.Measurement_Time = 50; }},
+            {"no period", 41, [](R& r) { r.Measurement_Time = 0; }},
+            {"too short", 23, [](R& r) { r.Measurement_Time = 4; }, 50},
+            {"too long", 27, [](R& r) { r.Measurement_Time = INT_MAX; }},
+            {"period beyond the divisor", 39, [](R& r) { r.Measurement_Time = 500 * Millisecond; }},
+            {"voltage", 6, [](R& r) { r.Leakage_Voltage = -34000; }},
+        },
+        [] { return Leakage(1, 10, Millisecond); }, Run_It);
+}
+
+TEST_F(Refusals, CV)
+{
+    using R = CV_Request;
+    Expect_Refused<R>(
+        {
+            {"short tickle", 21, [](R& r) { r.Tickle_Period = 49; }, 50},
+            {"long tickle", 21, [](R& r) { r.Tickle_Period = 501 * Millisecond; }, 500'000},
+            {"short delay", 42, [](R& r) { r.CV_Delay = 99; }, 100},
+            {"long delay", 43, [](R& r) { r.CV_Delay = INT_MAX; }},
+            {"short soak", 60, [](R& r) { r.CV_Soak_Period = -1; }, 100},
+            {"long soak", 61, [](R& r) { r.CV_Soak_Period = INT_MAX; }},
+            {"no points", 44, [](R& r) { r.CV_Points_Per_Step = 0; }},
+            {"too many points", 44, [](R& r) { r.CV_Points_Per_Step = INT_MAX; }},
+            {"negative steps", 44, [](R& r) { r.Bias_Step_Count = -1; }},
+            {"too many steps", 44, [](R& r) { r.Bias_Step_Count = INT_MAX; }},
+            {"start level", 6, [](R& r) { r.Bias_Steps->Bias_Start_Level = 34000; }},
+            {"bias with the tickle", 6, [](R& r) { r.Bias_Steps->Bias_Level = 33000; }},
+            {"bias alone", 6, [](R& r) { r.Bias_Steps->Bias_Level = -33100; }},
+            {"tickle that wraps", 6, [](R& r) { r.Tickle_Voltage = r.Common.Voltage_Offset = INT_MIN; }},
+            {"tickle of too few words", 21, [](R&) { What_Is_Tester_USD()->Min_Pulse_Count = 5000; }},
+        },
+        [] {
+            return CV({1, 2}, 1, Millisecond);
+        },
+        Run_It);
+
+    Connect(Model_Of_Family(120));
+    const auto request = CV({1}, 0, Millisecond);
+    EXPECT_EQ(Run(request), 25);
+    EXPECT_EQ(request->Common.Range_Value, 4); // A step of 9.87 V / 2048, in mV.
+}
+
+TEST_F(Refusals, EveryTaskNeedsASelectionAndTheReferencesThatItAsksFor)
+{
+    Plug_Model(Model_Of_Family(120));
+    List();
+    for (const Task_Kind kind : All_Tasks)
+        EXPECT_EQ(Measure(kind).common.Error_Code, 2) << kind;
+
+    Select();
+    for (const Task_Kind kind : All_Tasks)
+        EXPECT_EQ(Measure(kind, [](auto& head) { head.Internal_Reference_2 = 1; }).common.Error_Code, 70) << kind;
+    EXPECT_TRUE(sequencer->runs.empty());
+}
+
+TEST_F(Refusals, ImpedanceNeedsARecentFullSizeTester)
+{
+    const struct {
+        Model model;
+        int32_t task_code, outcome;
+    } rows[] = {{Model_Of_Family(50), 220, 330},
+                {{"", 48, 0xFE6D, 6}, 220, 330},
+                {{"", 48, 0xFE6D, 7}, 220, 0},
+                {{"", 103, 0xFE73, 5}, 130, 330}};
+    for (const auto& row : rows) {
+        Connect(row.model);
+        const Outcome outcome = Measure(Task_Kind::Hysteresis, [&](auto& head) { head.Task_Code = row.task_code; });
+        EXPECT_EQ(outcome.common.Error_Code, row.outcome) << row.model.family;
+        EXPECT_EQ(outcome.common.Task_Code, row.task_code);
+    }
+}
+
+TEST_F(Refusals, LevelsAreBroughtIntoTheModelsRange)
+{
+    Connect(Model_Of_Family(48));
+    const auto level_after = [](Task_Kind kind, int32_t level) {
+        return Measure(kind, [=](auto& head) { head.Amplification_Level = level; }).common.Amplification_Level;
+    };
+    for (const Task_Kind kind : All_Tasks) {
+        EXPECT_EQ(level_after(kind, INT_MIN), 0) << kind;
+        EXPECT_EQ(level_after(kind, 100), 5) << kind;
+    }
+    Set_Options({.Keep_Unclamped_Level = 1});
+    EXPECT_EQ(level_after(Task_Kind::Pulse, 7), 7);
+    EXPECT_EQ(level_after(Task_Kind::Leakage, 7), 5);
+}
+
+} // namespace
+} // namespace qmb::test
