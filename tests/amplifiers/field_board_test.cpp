@@ -1,0 +1,96 @@
+#include "accessories/amplifiers/field_board.h"
+
+#include <cmath>
+
+#include "tests/amplifiers/amplifier_test.h"
+
+namespace qmb::test {
+namespace {
+
+class Field_Board : public Amplifier_Test {
+protected:
+    Field_Board() { Select(); }
+
+    sim::Field_Board& board = tester->Fit<sim::Field_Board>();
+};
+
+TEST_F(Field_Board, Volts_Become_Offset_Binary_Codes_Without_Wrapping)
+{
+    const struct {
+        double volts;
+        uint32_t channel;
+        std::string dac, code;
+    } rows[] = {{0, 0, "20", "80 00"},      {10.03, 1, "24", "FF EC"},   {-1, 2, "44", "73 3F"},
+                {10.036, 5, "C0", "FF FF"}, {-10.036, 6, "E0", "00 00"}, {5.018, 99, "E4", "C0 00"}};
+    for (const auto& [volts, channel, dac, code] : rows) {
+        EXPECT_EQ(Set_Voltage_on_I2C_DAC(volts, channel), 1U);
+        EXPECT_THAT(Take(Writes_And_Waits),
+                    ElementsAre("W " + dac + ": 00 " + code, "W " + dac + ": 30 " + code, "sleep 10"));
+    }
+}
+
+TEST_F(Field_Board, Only_Accepted_Volts_Are_Set_And_Remembered)
+{
+    ASSERT_EQ(Set_Voltage_on_I2C_DAC(2.5, 3), 1U);
+    Take(Everything);
+    EXPECT_EQ(Set_Voltage_on_I2C_DAC(1, 4), 0U);
+    EXPECT_THAT(Take(Everything), IsEmpty());
+    for (const double volts : {10.04, -10.04, std::nan("")}) {
+        EXPECT_EQ(Set_Voltage_on_I2C_DAC(volts, 3), 0U);
+        EXPECT_EQ(Last_Error(), 24);
+    }
+    world.Fail("W 20: 30");
+    EXPECT_EQ(Set_Voltage_on_I2C_DAC(7, 0), 0U);
+
+    EXPECT_NEAR(board.volts[3], 2.5, 0.001);
+    EXPECT_EQ(Last_I2C_DAC_Volts, 2.5);
+    EXPECT_EQ(Last_I2C_DAC_Channel, 3U);
+}
+
+TEST_F(Field_Board, The_ADC_Reads_One_Channel_And_Is_Always_Released)
+{
+    board.volts[2] = 1.28;
+    board.volts[3] = 5;
+    double volts = -1;
+    EXPECT_TRUE(Read_Voltage_on_I2C_DAC(&volts, 2));
+    EXPECT_DOUBLE_EQ(volts, 1.28);
+    EXPECT_THAT(Take(Event::I2C),
+                ElementsAre("P 34", "W 34: 01", "R 34 [1]", "W 34: 01 FB", "W 90: 00", "R 90 [2]", "W 34: 01 FF"));
+
+    for (const auto& [transfer, error] : {std::pair{"R 34", 53}, {"W 34: 01 FB", 52}, {"W 90", 52}, {"R 90", 53}}) {
+        world.Fail(transfer);
+        EXPECT_FALSE(Read_Voltage_on_I2C_DAC(&volts, 2)) << transfer;
+        EXPECT_EQ(volts, 0);
+        EXPECT_EQ(Last_Error(), error);
+        EXPECT_FALSE(board.On_ADC(2));
+    }
+}
+
+TEST_F(Field_Board, Relays_Follow_And_Report_Failures)
+{
+    EXPECT_EQ(Get_I2C_DAC_Relay(1), 1U);
+    EXPECT_TRUE(Set_I2C_DAC_Relay(0, 9));
+    EXPECT_FALSE(board.Relay_Closed(1));
+    EXPECT_EQ(Get_I2C_DAC_Relay(1), 0U);
+
+    for (const char* transfer : {"P 32", "W 32: 03", "R 32", "W 32: 01 FF"}) {
+        world.Fail(transfer);
+        EXPECT_FALSE(Set_I2C_DAC_Relay(1, 1)) << transfer;
+        EXPECT_FALSE(board.Relay_Closed(1));
+    }
+    world.Fail("R 30");
+    EXPECT_EQ(Get_I2C_DAC_Relay(0), 0U);
+}
+
+TEST_F(Field_Board, Unload_Leaves_Every_Channel_At_Zero_And_Open)
+{
+    for (uint32_t channel = 0; channel < 8; ++channel)
+        Set_Voltage_on_I2C_DAC(3, channel);
+    Unload();
+    EXPECT_THAT(board.volts, Each(0.0));
+    for (size_t channel = 0; channel < 8; ++channel)
+        EXPECT_FALSE(board.Relay_Closed(channel));
+}
+
+} // namespace
+} // namespace qmb::test
