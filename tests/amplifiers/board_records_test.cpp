@@ -195,6 +195,15 @@ TEST_F(External_200V, The_Recorded_Gain_Is_The_One_In_Force)
         EXPECT_EQ(External_Amp_Gain, 100);
     }
 
+    for (const char* transfer : {"P 4A", "W 4A: 03 40"}) {
+        Fail_Once(transfer);
+        Set_External_200_V_Gain(200);
+        EXPECT_EQ(path->Gain(), External_Amp_Gain / -10);
+        EXPECT_EQ(Set_External_200_V_Gain(50), 1);
+        EXPECT_EQ(path->Gain(), -5);
+    }
+
+    world.Fail("W 4A: 01 7F");
     Tester_Request_Block request{};
     EXPECT_FALSE(Prepare_Amplifier_For_Task(request, 1));
     world.fails = nullptr;

@@ -20,6 +20,17 @@ constexpr uint8_t Disabled = 0x80;
 
 constexpr auto Relay_Time = 200ms;
 
+/// The configuration that a presence check has still to put back. Until then the gain pins do not follow the outputs.
+std::optional<uint8_t> Suspended_Configuration;
+const Load_State Presence_Check_State{Suspended_Configuration};
+
+bool Restore_Configuration()
+{
+    if (Suspended_Configuration && Write_I2C_Register(Amplifier, Expander::Configuration, *Suspended_Configuration))
+        Suspended_Configuration.reset();
+    return !Suspended_Configuration;
+}
+
 constexpr uint8_t Gain_Pattern(int32_t gain)
 {
     switch (gain) {
@@ -41,11 +52,12 @@ std::optional<bool> Driven_Pins_Stay_High(uint8_t configuration)
     if (!outputs)
         return {};
     const uint8_t high = *outputs & Sensed_Gain_Pins;
+    Suspended_Configuration = configuration;
     if (!Write_I2C_Register(Amplifier, Expander::Configuration, high | Input_Pins))
         return {};
     platform::Sleep(20ms);
     const std::optional<uint8_t> pins = Read_I2C_Register(Amplifier, Expander::Input);
-    if (!Write_I2C_Register(Amplifier, Expander::Configuration, configuration) || !pins)
+    if (!Restore_Configuration() || !pins)
         return {};
     return (high & ~*pins) == 0;
 }
@@ -53,8 +65,11 @@ std::optional<bool> Driven_Pins_Stay_High(uint8_t configuration)
 /// Whether an amplifier is plugged into the expander. Nothing when a transfer failed.
 std::optional<bool> Sense_Amplifier()
 {
-    if (!Probe_I2C_Address(Amplifier))
+    // One missed acknowledge does not make an amplifier that was there count as gone.
+    if (!Probe_I2C_Address(Amplifier) && !(External_200_V_Amp_Present && Probe_I2C_Address(Amplifier)))
         return false;
+    if (!Restore_Configuration())
+        return {};
     const std::optional<uint8_t> configuration = Read_I2C_Register(Amplifier, Expander::Configuration);
     const std::optional<uint8_t> pins = configuration ? Read_I2C_Register(Amplifier, Expander::Input) : std::nullopt;
     if (!configuration || !pins)
@@ -92,6 +107,7 @@ bool Set_External_Amp_Gain_Bits(int32_t gain)
 
 void Reset_External_200_V_Amplifier()
 {
+    Suspended_Configuration.reset();
     External_200_V_Amp_Present = Probe_I2C_Address(Amplifier);
     if (!External_200_V_Amp_Present)
         return;
