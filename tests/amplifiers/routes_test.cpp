@@ -234,7 +234,8 @@ TEST_F(Routes, No_Single_Failed_Transfer_Passes_For_A_Route_Or_Leaves_One_Live)
         Select();
         request.Amplifier_Mode = &fit == &fittings[1] ? 0 : 2;
 
-        for (int victim = 0, transfers = 1; victim < transfers; ++victim) {
+        // Until a run ends before the transfer that was to fail.
+        for (int victim = 0, transfers = 0; victim <= transfers; ++victim) {
             SCOPED_TRACE(testing::Message() << "fitting " << &fit - fittings << ", transfer " << victim);
             transfers = 0;
             world.fails = [&](const Event& event) { return (event.kind & Event::I2C) != 0 && transfers++ == victim; };
@@ -244,7 +245,6 @@ TEST_F(Routes, No_Single_Failed_Transfer_Passes_For_A_Route_Or_Leaves_One_Live)
                 Release_Amplifiers(request);
             ASSERT_FALSE(path->Route_Is_Live());
             world.log.clear();
-            transfers = std::max(transfers, victim + (ready ? 0 : 2));
         }
         world.fails = nullptr;
         EXPECT_EQ(Prepare(), 0);
