@@ -1757,6 +1757,85 @@ int32_t QMB_CALL ZELK_II_Read_Status(ZELK_II_Record* copy);
 
 /* ==== Vibrometer control ========================================================================================== */
 
+/*
+ * A vibrometer whose analog output the tester samples: a RAZ-E-110 over TCP or an REV-500 on a serial port. Each
+ * function that talks to the controller connects, allows it 1 s for each answer, and closes again. A failure is shown
+ * in a message box. An index counts among all entries of a list; a count and an array hold the available ones only.
+ */
+
+/** The values of Status_Code that are not those of Vib.h: the signal is too high even for the largest range. */
+enum { Vibrometer_Velocity_Too_High = 500, Vibrometer_Displacement_Too_High = 700 };
+
+typedef struct Vibrometer_Settings_Record {
+    int32_t Status_Code;            /**< Out: the last failure that was recorded. The library never clears it. */
+    char Status_Text[1000];         /**< Out: its text, cut to fit. */
+    uint8_t Use_Ethernet;           /**< Nonzero: TCP to IP_Address. Zero: COM_Port at Baud_Rate. */
+    uint8_t Displacement_Autorange; /**< On a serial port it acts only with Measure_Displacement. */
+    uint8_t Reserved_1006[2];
+    int32_t Displacement_Index; /**< In and out: 0 is the largest range. */
+    int32_t Displacement_Count;
+    int32_t Reserved_1016;
+    uint8_t Velocity_Autorange;
+    uint8_t Reserved_1021[3];
+    int32_t Velocity_Index; /**< In and out: 0 is the largest range. */
+    int32_t Velocity_Count;
+    int32_t Reserved_1032;
+    int32_t Bandwidth_Index;
+    int32_t Bandwidth_Count;
+    int32_t Reserved_1044[2];
+    int32_t Baud_Rate;
+    int32_t COM_Port;
+    uint8_t IP_Address[4];        /**< Most significant byte first. */
+    uint8_t Measure_Displacement; /**< Serial port: what the one output carries. Displacement wins; */
+    uint8_t Measure_Velocity;     /**< with neither it is velocity. */
+} Vibrometer_Settings_Record;
+
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Use_Ethernet, 1004);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Displacement_Index, 1008);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Velocity_Autorange, 1020);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Velocity_Index, 1024);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Bandwidth_Index, 1036);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Baud_Rate, 1052);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, IP_Address, 1060);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Measure_Velocity, 1065);
+
+/** Registers the record for measurements and returns it. It must live until another one, or null, is registered. */
+Vibrometer_Settings_Record* QMB_CALL Set_Vibrometer_Pointer(Vibrometer_Settings_Record* settings);
+Vibrometer_Settings_Record* QMB_CALL Get_Vibrometer_Pointer(void);
+/**
+ * Nonzero: the next hysteresis task, and that one only, puts the controller on the registered record's indexes and
+ * measures again after each step of an autorange. Afterwards the indexes are those of the results. Over TCP, Sensor_1
+ * is displacement and Sensor_2 velocity; on a serial port Sensor_1 is the one output. Error_Code is 30 when the
+ * controller could not be prepared or switched to displacement. A range that could not be changed leaves only its
+ * status in the record. Returns its argument.
+ */
+uint8_t QMB_CALL Set_Use_Vibrometer(uint8_t use);
+
+/**
+ * Reads the controller's indexes and counts into the record, and one value for each available entry into the arrays,
+ * which need room for the counts below: um per volt, mm/s per volt, and kHz (on a serial port, the whole number in the
+ * bandwidth's name). 0 stands for a unit that is not understood. A failure is recorded on a serial port only.
+ */
+bool QMB_CALL Initialize_Vibrometer_Pointer(Vibrometer_Settings_Record* settings, double* displacement_values,
+                                            double* velocity_values, double* bandwidth_values);
+
+/* The number of available entries, or -1 with the failure in the record. */
+int32_t QMB_CALL Get_Vibrometer_Velocity_List_Count(Vibrometer_Settings_Record* settings);
+int32_t QMB_CALL Get_Vibrometer_Velocity_Bandwidth_List_Count(Vibrometer_Settings_Record* settings);
+/** Over TCP it allows 10 s for each answer. */
+int32_t QMB_CALL Get_Vibrometer_Displacement_List_Count(Vibrometer_Settings_Record* settings);
+
+/* These connect by their arguments, ip0 being the most significant byte, and touch no record. False: it failed. */
+bool QMB_CALL Set_Vibrometer_Velocity_Index(int32_t index, int32_t port, int32_t baud, uint8_t use_tcp, uint8_t ip0,
+                                            uint8_t ip1, uint8_t ip2, uint8_t ip3);
+bool QMB_CALL Set_Vibrometer_Bandwidth_Index(int32_t index, int32_t port, int32_t baud, uint8_t use_tcp, uint8_t ip0,
+                                             uint8_t ip1, uint8_t ip2, uint8_t ip3);
+bool QMB_CALL Set_Vibrometer_Displacement_Index(int32_t index, int32_t port, int32_t baud, uint8_t use_tcp, uint8_t ip0,
+                                                uint8_t ip1, uint8_t ip2, uint8_t ip3);
+/** Returns when the controller has accepted the command. */
+bool QMB_CALL Autofocus_Vibrometer(int32_t port, int32_t baud, uint8_t use_tcp, uint8_t ip0, uint8_t ip1, uint8_t ip2,
+                                   uint8_t ip3);
+
 #ifdef __cplusplus
 }
 #endif

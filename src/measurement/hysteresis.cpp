@@ -1,5 +1,7 @@
 // The hysteresis task: the host's voltage profile, and the charge that flowed at each of its points.
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "common/conversions.h"
 #include "common/host_options.h"
@@ -13,6 +15,8 @@
 #include "measurement/time_units.h"
 #include "tester/models.h"
 #include "tester/waveform_mode.h"
+#include "vibrometer/ranging.h"
+#include "vibrometer/settings.h"
 
 namespace qmb {
 namespace {
@@ -39,6 +43,14 @@ public:
     }
 
 private:
+    Error::Code Prepare_Instrument() override
+    {
+        if (std::exchange(Use_Vibrometer, 0) == 0 || Vibrometer_Pointer == nullptr)
+            return Error::None;
+        vibrometer_.emplace(*Vibrometer_Pointer);
+        return vibrometer_->Prepare_Vibrometer_For_Hysteresis() ? Error::None : Error::Accessory_Access_Failed;
+    }
+
     Error::Code Validate() override
     {
         if (!Supports(common_.Task_Code))
@@ -136,6 +148,9 @@ private:
 
     Error::Code Acquire() override
     {
+        if (vibrometer_ && !vibrometer_->Select_First_Output())
+            return Error::Accessory_Access_Failed;
+
         const int64_t length_us = request_.Point_Count * Time_Step() / Ticks_Per_us;
         if (length_us > Selected_Capabilities().Max_Task_Length)
             return Error::Hysteresis_Period_Too_Long;
@@ -153,6 +168,16 @@ private:
         common_.Compensation_Attempt_Count = 0;
         const Error::Code reference = Run_Reference_Pass(Plan_Of(Pass::Reference));
         return Run_Measurement_Pass(Plan_Of(Pass::Measurement), reference);
+    }
+
+    bool Wants_Another_Cycle() override
+    {
+        if (!vibrometer_)
+            return false;
+        const Vibrometer_Ranging::Verdict verdict = vibrometer_->Judge_Cycle(sweep_.measured);
+        if (verdict == Vibrometer_Ranging::Verdict::Failed)
+            common_.Error_Code = Error::Accessory_Access_Failed;
+        return verdict == Vibrometer_Ranging::Verdict::Measure_Again;
     }
 
     [[nodiscard]] Ramp_Demand Steepest_Ramp() const override { return {Sweep_Length(request_), largest_drive_code_}; }
@@ -185,6 +210,7 @@ private:
     Hysteresis_Request& request_;
     const int32_t words_per_point_ = Selected_Capabilities().Words_Per_Point;
     Sweep sweep_;
+    std::optional<Vibrometer_Ranging> vibrometer_;
 };
 
 } // namespace

@@ -49,6 +49,8 @@ void Measured_Task::Execute()
 
 Error::Code Measured_Task::Plan()
 {
+    if (const Error::Code failure = Prepare_Instrument())
+        return failure;
     if (!Task_Buffers_Allocated())
         return Error::Generic;
     if (common_.Amplifier_Mode == Internal_Amplifier_Mode) {
@@ -101,7 +103,6 @@ void Measured_Task::Cycle()
     Level_Search search(common_);
     bool searching = true;
     do {
-        Before_Cycle();
         Acquire_Afresh();
         if (Check_Amplifier_Fault_During_Task(common_)) {
             Release_Amplifiers(common_);
@@ -111,7 +112,7 @@ void Measured_Task::Cycle()
             searching = search.Decide_Auto_Amplification(result_, Steepest_Ramp());
         else
             Report_Unranged_Result();
-    } while (searching || Wants_Another_Cycle());
+    } while (searching || (Has_Charges() && Wants_Another_Cycle()));
 }
 
 void Measured_Task::Acquire_Afresh()

@@ -56,8 +56,9 @@ protected:
     /// Writes the results over the request's parameters, which are gone from then on.
     virtual void Unpack() = 0;
 
-    // For an instrument that is ranged along with the tester. The second is asked once the level is settled.
-    virtual void Before_Cycle() {}
+    // For an instrument that is ranged along with the tester. The first comes before everything else; the second
+    // is asked once the level is settled, and only after a cycle that gave charges.
+    virtual Error::Code Prepare_Instrument() { return Error::None; }
     virtual bool Wants_Another_Cycle() { return false; }
 
     /// Judges the levels that were converted and the largest task that will run. Clears the records from which the

@@ -12,12 +12,6 @@ namespace {
 
 std::string LastStatusText;
 
-int32_t Report(StatusCode code, std::string_view text) noexcept
-{
-    SetLastStatus(text);
-    return static_cast<int32_t>(code);
-}
-
 } // namespace
 
 void SetLastStatus(std::string_view text) noexcept
@@ -31,17 +25,9 @@ void SetLastStatus(std::string_view text) noexcept
 
 int32_t ReportCurrentException() noexcept
 {
-    try {
-        throw;
-    } catch (const CommunicationException& failure) {
-        return Report(failure.GetCode(), failure.what());
-    } catch (const std::bad_alloc& failure) {
-        return Report(StatusCode::BadAlloc, failure.what());
-    } catch (const std::exception& failure) {
-        return Report(StatusCode::UnknownSoftwareError, failure.what());
-    } catch (...) {
-        return Report(StatusCode::UnknownSoftwareError, "Unknown exception.");
-    }
+    const Failure failure = CurrentFailure();
+    SetLastStatus(failure.text);
+    return static_cast<int32_t>(failure.code);
 }
 
 void CheckNotNull(const void* argument)

@@ -2,6 +2,7 @@
 
 #include "vibrometer_io/command/text_encoding.h"
 
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -29,6 +30,21 @@ CommunicationException::CommunicationException(StatusCode code, std::wstring det
 {
     if (!detail_.empty())
         message_ += " (" + Printable(detail_) + ")";
+}
+
+Failure CurrentFailure() noexcept
+{
+    try {
+        throw;
+    } catch (const CommunicationException& failure) {
+        return {failure.GetCode(), failure.what()};
+    } catch (const std::bad_alloc& failure) {
+        return {StatusCode::BadAlloc, failure.what()};
+    } catch (const std::exception& failure) {
+        return {StatusCode::UnknownSoftwareError, failure.what()};
+    } catch (...) {
+        return {StatusCode::UnknownSoftwareError, "Unknown exception."};
+    }
 }
 
 } // namespace Vibrometer::IO

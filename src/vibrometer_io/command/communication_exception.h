@@ -25,4 +25,12 @@ private:
     std::string message_;
 };
 
+struct Failure {
+    StatusCode code;
+    const char* text; ///< Lives as long as the exception.
+};
+
+/// The status and text of the exception that is being handled, whatever its type.
+Failure CurrentFailure() noexcept;
+
 } // namespace Vibrometer::IO
