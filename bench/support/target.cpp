@@ -1,5 +1,6 @@
 #include "bench/support/target.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -34,6 +35,12 @@ void Expect(bool holds, const std::string& what)
 {
     if (!holds)
         Missed.insert(what);
+}
+
+double Median(std::vector<double> samples)
+{
+    std::ranges::sort(samples);
+    return samples.at(samples.size() / 2);
 }
 
 } // namespace bench

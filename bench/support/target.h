@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -16,5 +17,8 @@ void Expect_At_Least(benchmark::State& state, const std::string& name, double fi
 
 /// For what the measured code delivered: speed counts only with right results.
 void Expect(bool holds, const std::string& what);
+
+/// Of repeated timings, so that a few disturbed ones do not count.
+double Median(std::vector<double> samples);
 
 } // namespace bench

@@ -7,7 +7,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -16,6 +15,7 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+using bench::Median;
 using namespace sim::vibrometer;
 
 constexpr Item Setting{7, 0, 500};
@@ -35,12 +35,6 @@ void Serve(tcp::acceptor& acceptor)
         const Value value = request.item == Setting ? Int32(Setting_Value) : served == 0 ? Text("peer") : Int16(1);
         socket.send(asio::buffer(Response_Packet(request.command_number, value)));
     }
-}
-
-double Median(std::vector<double> samples)
-{
-    std::ranges::sort(samples);
-    return samples.at(samples.size() / 2);
 }
 
 template <typename Exchange>

@@ -68,6 +68,7 @@ TEST(Samples, RAZ_E_110_Delivers_Every_Channel_In_The_Layout_Of_Each_Start)
         {{One_Bit, Displacement, Acceleration, Nine_Bit}, 199'999, 3},
         {{Acceleration}, 250'000, 5},
         {{One_Bit, Nine_Bit}, 100'000, 2},
+        {{One_Bit, Velocity, Displacement}, 500'000, 10},
     };
 
     for (const Transport transport : {TCP, UDP}) {

@@ -9,9 +9,13 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "samples are loaded as they lie in the stream");
 
-/// Takes `count` words that lie `stride` bytes apart. The compiler vectorises this when the stride is a constant.
+/// A size that the compiler knows, so that it can use vector instructions.
+template <size_t Size>
+constexpr std::integral_constant<size_t, Size> Fixed;
+
+/// Takes `count` words that lie `stride` bytes apart.
 template <typename Word, typename T>
-void Gather(const uint8_t* __restrict source, auto stride, size_t count, T* __restrict destination, auto decode)
+void Gather(const uint8_t* __restrict source, auto stride, auto count, T* __restrict destination, auto decode)
 {
     for (size_t k = 0; k < count; ++k) {
         Word word;
@@ -24,20 +28,29 @@ template <typename Word, typename T>
 void GatherField(const SampleField& field, std::span<const uint8_t> frames, size_t frameSize, std::span<T> samples,
                  auto decode)
 {
-    constexpr std::integral_constant<size_t, sizeof(Word)> adjacent;
-    constexpr std::integral_constant<size_t, sizeof(uint32_t)> commonFrameSize;
     const uint8_t* source = frames.data() + field.offset;
-    const size_t count = field.count;
-
-    if (count * sizeof(Word) == frameSize) {
-        Gather<Word>(source, adjacent, samples.size(), samples.data(), decode);
-    } else if (count == 1 && frameSize == commonFrameSize) {
-        Gather<Word>(source, commonFrameSize, samples.size(), samples.data(), decode);
-    } else if (count == 1) {
-        Gather<Word>(source, frameSize, samples.size(), samples.data(), decode);
-    } else {
+    const auto inOneRun = [=](auto stride) { Gather<Word>(source, stride, samples.size(), samples.data(), decode); };
+    const auto frameByFrame = [=](auto count) {
         for (size_t frame = 0, frameCount = samples.size() / count; frame < frameCount; ++frame)
-            Gather<Word>(source + frame * frameSize, adjacent, count, samples.data() + frame * count, decode);
+            Gather<Word>(source + frame * frameSize, Fixed<sizeof(Word)>, count, samples.data() + frame * count,
+                         decode);
+    };
+
+    if (field.count * sizeof(Word) == frameSize)
+        return inOneRun(Fixed<sizeof(Word)>);
+
+    // With few samples in a frame, a loop of unknown length would cost more than the copying.
+    switch (field.count) {
+    case 1:
+        return frameSize == sizeof(uint32_t) ? inOneRun(Fixed<sizeof(uint32_t)>) : inOneRun(frameSize);
+    case 2:
+        return frameByFrame(Fixed<2>);
+    case 3:
+        return frameByFrame(Fixed<3>);
+    case 4:
+        return frameByFrame(Fixed<4>);
+    default:
+        return frameByFrame(size_t{field.count});
     }
 }
 
