@@ -635,9 +635,13 @@ QMB_CHECK_SIZE(Result_Record, 24);
  *     ... fill it in, run it, look at request->Common.Error_Code ...
  *     const Result_Record* results = QMB_RESULTS(request);
  *
- * A request that is refused before the sample is driven gets no results. Reserved words should be 0. Times count
- * 10 ns unless stated. A voltage v gives the drive code v x Voltage_Scale / unit, where the unit is (2^bits - 1) x the
- * DAC's full scale / the drive's full scale: with Voltage_Scale = 2^bits - 1, the drive's full scale is 2^(bits - 1).
+ * A request that is refused before the sample is driven gets no results; after a failure every Charge that was not
+ * measured is 0. Error_Code is also 7 when the drive could not be put to rest at the end, and 49 when the amplifier's
+ * route could not be opened: the sample may then be live.
+ *
+ * Reserved words should be 0. Times count 10 ns unless stated. A voltage v gives the drive code v x Voltage_Scale /
+ * unit, where the unit is (2^bits - 1) x the DAC's full scale / the drive's full scale: with Voltage_Scale = 2^bits -
+ * 1, the drive's full scale is 2^(bits - 1).
  */
 
 /** Enough bytes for a request of that type, its list of voltages included, and for that many results. */

@@ -5,6 +5,7 @@
 #include <gsl/util>
 
 #include "accessories/amplifiers/internal_amplifier.h"
+#include "accessories/amplifiers/routes.h"
 #include "accessories/amplifiers/task_preparation.h"
 #include "accessories/usb_instruments/chamber.h"
 #include "common/conversions.h"
@@ -131,11 +132,19 @@ void Measured_Task::Report_Unranged_Result()
 // Each step is tried whatever became of the one before.
 void Measured_Task::Make_Safe()
 {
-    // A table may end on a voltage, which then is still on the sample: the host must not take that for a good run.
-    if (!Guarded(false, Return_Drive_To_Rest) && !Is_Hard(common_.Error_Code))
-        common_.Error_Code = Error::Download_Failed;
-    if (Guarded(true, [this] { return Uses_External_Route(common_); }))
+    // A run that may have left a voltage on the sample, or its route closed, must not pass for a good one.
+    const auto report = [this](Error::Code failure) {
+        if (!Is_Hard(common_.Error_Code))
+            common_.Error_Code = failure;
+    };
+
+    if (!Guarded(false, Return_Drive_To_Rest))
+        report(Error::Download_Failed);
+    if (Guarded(true, [this] { return Uses_External_Route(common_); })) {
         Guarded([this] { Release_Amplifiers(common_); });
+        if (Is_Route_Selected(common_.HV_Channel))
+            report(Error::HVI_Configuration_Fault);
+    }
     if (traits_.play_only)
         return;
     Guarded([this] { End_Internal_PIC_Amp_Task(common_.Amplifier_Mode); });

@@ -149,6 +149,17 @@ TEST_F(Amplified_Test, LevelsBesideThePointsCountAgainstTheAmplifiersLimit)
     EXPECT_TRUE(sequencer->runs.empty());
 }
 
+TEST_F(Amplified_Test, ARouteThatCannotBeOpenedIsReported)
+{
+    Connect_Through<sim::HV_Interface>();
+    world.fails = [this](const Event& event) {
+        const bool switches = event.Text().starts_with("W D4") && !event.Text().starts_with("W D4: 06 CF");
+        return switches && Driven_Runs() > 0;
+    };
+    EXPECT_EQ(Measure(Task_Kind::Hysteresis, Externally).common.Error_Code, 49);
+    EXPECT_TRUE(path->Route_Is_Live());
+}
+
 TEST_F(Amplified_Test, AutoAmplificationGoesOnIntoTheBoardsAttenuators)
 {
     sim::Amplifier_Board& board = Connect_Through<sim::Amplifier_Board>();

@@ -272,6 +272,13 @@ TEST_F(Ramp_Offsets, AreMeasuredAndApplied)
     }
 }
 
+TEST_F(Ramp_Offsets, FollowTheRangePacketOnAFullSizeTester)
+{
+    Select_With_Offsets(101); // Its header holds no level, so every level is off by 20 mV.
+    Measure(Task_Kind::Hysteresis);
+    EXPECT_EQ(Offset_Left(1), 0);
+}
+
 TEST_F(Ramp_Offsets, LeaveLessRoomForTheDrive)
 {
     Select_With_Offsets(120);
