@@ -28,15 +28,15 @@ auto Turn_To(Device_Index device)
     return gsl::finally([selected = std::exchange(Current_Tester_Index, device)] { Current_Tester_Index = selected; });
 }
 
-size_t Count_Usable_And_Warn()
+/// Tells the user and the error record of any tester that has no firmware, and says whether there is one.
+bool Report_Unsupported_Tester()
 {
-    const size_t usable = Count_Usable_Testers();
-    if (usable != Count_Listable_Testers()) {
-        Record_Error(Error::Unsupported_Tester);
-        platform::Show_Message("Error 48: Unsupported Tester Found.  Please update Orvian software.", nullptr,
-                               platform::Icon::Warning);
-    }
-    return usable;
+    if (Count_Usable_Testers() == Count_Listable_Testers())
+        return false;
+    Record_Error(Error::Unsupported_Tester);
+    platform::Show_Message("Error 48: Unsupported Tester Found.  Please update Orvian software.", nullptr,
+                           platform::Icon::Warning);
+    return true;
 }
 
 // One block, which is the host's to keep: it may outlive the library.
@@ -75,16 +75,19 @@ bool List_Testers(Tester_List& list)
     list.Count = 0;
     Enumerate_And_Flash_Testers(true);
     Reset_USB_Accessories();
-    const auto count = static_cast<int32_t>(Count_Usable_And_Warn());
+    const bool unsupported = Report_Unsupported_Tester();
     Build_Tester_Index_Map();
 
     if (list.Entries == nullptr)
         list.Entries = Allocate_List_Entries();
     if (list.Entries == nullptr)
         return false;
+    const auto count = static_cast<int32_t>(Count_Usable_Testers());
     for (int32_t position = 0; position < count; ++position)
         Describe_Tester(Device_At_Position(position).value_or(0), list.Entries[position]);
     list.Count = count;
+    if (unsupported)
+        Record_Error(Error::Unsupported_Tester); // Reading a name over the I2C bus has overwritten it.
     return true;
 }
 
@@ -102,7 +105,8 @@ void Select_Tester(Device_Index device, bool measure_ramp_offsets)
     Ramp_Offset_Table = {};
     Drive_Offset = 0;
     Ramp_Offset_Excessive = false;
-    if (Count_Usable_And_Warn() == 0 || !measure_ramp_offsets)
+    Report_Unsupported_Tester();
+    if (Count_Usable_Testers() == 0 || !measure_ramp_offsets)
         return;
     Stop_Window::Set_Label("Stop Measure Ramp Offsets?");
     Measure_Ramp_Offsets();
@@ -182,7 +186,7 @@ bool QMB_CALL Initialize_QMB_Gizmot_USB_Interface()
 
 void QMB_CALL Flash_Tester_By_Index(int32_t position)
 {
-    if (const auto device = Device_At_Position(position); device && Has_Sequencer())
+    if (const auto device = Device_At_Position(position))
         Guarded([&] { Reflash_Tester(*device); });
 }
 

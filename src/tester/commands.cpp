@@ -1,7 +1,6 @@
 #include "tester/commands.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "common/drive_offset.h"
@@ -18,8 +17,6 @@ enum Request : uint8_t {
     Task_Block = 0x10,
     Start_Task = 0x13,
     Read_Busy = 0x14,
-    Read_Status = 0x16,
-    Load_Parameter = 0x18,
     Abort = 0x1A,
     Reset = 0xC2,
     Write_Drive_Word = 0xC7,
@@ -34,22 +31,6 @@ constexpr size_t Task_Block_Bytes = 4000;
 constexpr uint8_t Busy = 1;
 /// A tester that misses this many polls in a row is gone.
 constexpr int Max_Failed_Polls = 3;
-/// The polls follow each other without a pause; each takes at least a USB frame.
-constexpr int Max_Parameter_Polls = 2000;
-
-/// The families whose sequencer can be reset between tasks and told to continue a waveform.
-bool Has_Sequencer_Control()
-{
-    return Family_Is(Family_45, Family_48, Family_70, Family_80, Family_90) || Is_Full_Size_Tester();
-}
-
-std::optional<bool> Is_Loading_Parameter()
-{
-    std::array<uint8_t, 2> status{};
-    if (!Tester_Vendor_Read({Read_Status}, status))
-        return std::nullopt;
-    return status[1] == Busy;
-}
 
 bool Write_Compensation_DAC(Request dac, int32_t value)
 {
@@ -68,12 +49,6 @@ void Reset_Tester_Device(Device_Index device)
 {
     if (Has_Sequencer())
         Send_Tester_Reset(device);
-}
-
-void Reset_Current_Tester_If_Supported()
-{
-    if (Has_Sequencer_Control())
-        Reset_Tester_Device();
 }
 
 void Reflash_Tester(Device_Index device)
@@ -115,21 +90,6 @@ Wait_Outcome Wait_Tester_Not_Busy()
     return Wait_Outcome::Failed;
 }
 
-bool Load_Tester_Parameter_And_Wait(uint32_t value)
-{
-    if (!Has_Sequencer() ||
-        !Tester_Vendor_Write({Load_Parameter, static_cast<uint16_t>(value >> 16), static_cast<uint16_t>(value)}))
-        return false;
-
-    for (int polls = 0, failed_polls = 0; polls < Max_Parameter_Polls && failed_polls < Max_Failed_Polls; ++polls) {
-        const std::optional<bool> loading = Is_Loading_Parameter();
-        if (loading == false)
-            return true;
-        failed_polls = loading.has_value() ? 0 : failed_polls + 1;
-    }
-    return false;
-}
-
 void Abort_Tester_Sequence()
 {
     if (Has_Sequencer())
@@ -138,7 +98,8 @@ void Abort_Tester_Sequence()
 
 bool Send_Tester_Command_D6()
 {
-    return !Has_Sequencer_Control() || Tester_Vendor_Write({Continue_Waveform});
+    const bool understood = Family_Is(Family_45, Family_48, Family_70, Family_80, Family_90) || Is_Full_Size_Tester();
+    return !understood || Tester_Vendor_Write({Continue_Waveform});
 }
 
 bool Write_Tester_Config_Word(uint32_t word)

@@ -12,8 +12,6 @@ namespace qmb {
 void Send_Tester_Reset(Device_Index device);
 /// The same, but not on the sensor tester.
 void Reset_Tester_Device(Device_Index device = Current_Tester_Index);
-/// The same for the selected tester, but not on families 46, 50, 51, 60, 110 and 120.
-void Reset_Current_Tester_If_Supported();
 /// Has the tester rewrite its own logic, which takes four seconds.
 void Reflash_Tester(Device_Index device);
 
@@ -24,8 +22,6 @@ enum class Wait_Outcome { Done, Stopped, Failed };
 
 /// Waits for the end of the running task while the stop window is up, which it leaves for the caller to close.
 Wait_Outcome Wait_Tester_Not_Busy();
-/// False when the parameter was not sent, or the tester did not finish loading it.
-bool Load_Tester_Parameter_And_Wait(uint32_t value);
 
 void Abort_Tester_Sequence();
 /// Tells a running waveform to go on. False when the transfer failed.

@@ -19,7 +19,7 @@ int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock);
 bool Period_Fits_Timebase(int32_t period);
 
 // The three set-ups switch the signal path for the request's level, which they may change. They leave a fault of the
-// test head, or Error::Download_Failed for a range packet that did not arrive, in the request's Error_Code.
+// test head, or Error::Download_Failed for a transfer that failed, in the request's Error_Code.
 
 /// For a measured run. Returns the sequencer constant.
 int32_t Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header);

@@ -66,11 +66,12 @@ bool Check_Tester_Configuration(Device_Index device)
     return Read_Descriptor(device, platform::Descriptor_Type::Configuration, descriptor);
 }
 
+// A tester that comes back after a count of none has lost its firmware, and is sent nothing.
 // A transfer that completes short is not repeated: the tester has acted on it.
 template <typename Transfer>
 bool Transfer_With_Retries(Device_Index device, size_t length, Transfer transfer)
 {
-    const auto usb = Open_Tester_Device(device);
+    const auto usb = Counted_Devices != 0 ? Open_Tester_Device(device) : nullptr;
     if (!usb)
         return false;
     for (int attempt = 0; attempt < Transfer_Attempts; ++attempt) {
@@ -145,7 +146,7 @@ void Set_Tester_Usable(Device_Index device, bool usable)
 
 bool Tester_Present(Device_Index device)
 {
-    return Tester_Usable(device) && Check_Tester_Configuration(device);
+    return Counted_Devices != 0 && Tester_Usable(device) && Check_Tester_Configuration(device);
 }
 
 std::unique_ptr<platform::Usb_Device> Open_Tester_Device(Device_Index device)

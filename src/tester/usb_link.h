@@ -41,7 +41,7 @@ uint16_t Tester_Device_Version(Device_Index device);
 /// Its firmware has been loaded.
 bool Tester_Usable(Device_Index device);
 void Set_Tester_Usable(Device_Index device, bool usable);
-/// It is usable and answers now.
+/// It is usable and answers now, and the last count found any tester at all.
 bool Tester_Present(Device_Index device);
 
 // ---- Transfers

@@ -38,14 +38,14 @@ protected:
 TEST_F(Command_Test, EachFamilyIsSentOnlyTheRequestsThatItHas)
 {
     const std::pair<Model, std::string> cases[] = {
-        {F45, "C2 D6 1A C7 D2"},     {F46, "1A C7 D2"},          {F48, "C2 D6 1A C7 D2 D3"},
-        {F50, "1A C7 D2 D3"},        {F60, "1A C7 D2 D3"},       {F70, "C2 D6 1A C7 D2"},
+        {F45, "C2 D6 1A C7 D2"},     {F46, "C2 1A C7 D2"},       {F48, "C2 D6 1A C7 D2 D3"},
+        {F50, "C2 1A C7 D2 D3"},     {F60, "C2 1A C7 D2 D3"},    {F70, "C2 D6 1A C7 D2"},
         {F80, "C2 D6 1A C7 D2 D3"},  {F90, "C2 D6 1A C7 D2 D3"}, {F100, "C2 D6 1A C7 D2 D3"},
-        {F103, "C2 D6 1A C7 D2 D3"}, {F110, "1A C7 D2"},         {F133, "D2"},
+        {F103, "C2 D6 1A C7 D2 D3"}, {F110, "C2 1A C7 D2"},      {F133, "D2"},
     };
     for (const auto& [model, expected] : cases) {
         Use(model);
-        Reset_Current_Tester_If_Supported();
+        Reset_Tester_Device();
         EXPECT_TRUE(Send_Tester_Command_D6());
         Abort_Tester_Sequence();
         Set_Drive_To_Rest_Level();
@@ -141,20 +141,6 @@ TEST_F(Command_Test, OnlyThreeFailedPollsInARowEndTheBusyWait)
     tester.plugged_in = false;
     EXPECT_EQ(Wait_Tester_Not_Busy(), Wait_Outcome::Failed);
     EXPECT_EQ(Pauses_Of_250_ms(), 3U);
-}
-
-TEST_F(Command_Test, TheParameterWaitEndsEvenIfTheTesterNeverFinishes)
-{
-    sim::Tester& tester = Use(F80);
-    Script(tester, 0x16, {sim::Bytes{0, 1}, sim::Bytes{1, 0}});
-    EXPECT_TRUE(Load_Tester_Parameter_And_Wait(0x12345678));
-    EXPECT_THAT(Take(Event::USB | Event::Sleep),
-                ElementsAre("OUT 18 1234 5678", "IN 16 0000 0000 [2]", "IN 16 0000 0000 [2]"));
-
-    for (const sim::Reply& reply : {sim::Reply{{0, 1}}, sim::Reply{}}) {
-        Script(tester, 0x16, {reply});
-        EXPECT_FALSE(Load_Tester_Parameter_And_Wait(1));
-    }
 }
 
 TEST_F(Command_Test, TheOscilloscopeReportsAFailedTransferAsOne)

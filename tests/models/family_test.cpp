@@ -193,6 +193,12 @@ TEST_F(Family_Test, Family70RefusesAHeadThatIsNotInVirtualGround)
     EXPECT_EQ(request.Reference_Scale, 10);
     Setup_Task_Options(request, header, false);
     EXPECT_EQ(request.Error_Code, 0);
+
+    for (const int reads_that_pass : {0, 1}) {
+        world.Fail("IN C1", reads_that_pass);
+        Set_Up_Run(0, 1000);
+        EXPECT_EQ(std::exchange(request.Error_Code, 0), 7);
+    }
 }
 
 TEST_F(Family_Test, Family80KeepsTheIntegratorBehindAGentleAmplifier)

@@ -79,7 +79,7 @@ TEST_F(Selection, EachTesterIsListedWithItsOwnNameAndRecordsWhicheverIsSelected)
 TEST_F(Selection, AnUnsupportedTesterIsReportedAndTakesNoPosition)
 {
     Plug_Tester(0xFE65, 4);
-    const sim::Tester& supported = Plug_Tester(0xFE6A, 1);
+    const sim::Tester& supported = Plug_Tester(0xFE6D, 7);
     const Driver_Error_Record* error = Get_Driver_Error(0);
     EXPECT_THAT(List(), SizeIs(1));
     EXPECT_THAT(Take(Event::Message_Box), ElementsAre(Unsupported_Box));
@@ -88,7 +88,7 @@ TEST_F(Selection, AnUnsupportedTesterIsReportedAndTakesNoPosition)
     Assign_Tester_Index(0, 0);
     EXPECT_EQ(error->Code, 48);
     EXPECT_EQ(Get_Tester_Index(), 0);
-    EXPECT_EQ(What_Is_Tester_ID(), 0xFE6A);
+    EXPECT_EQ(What_Is_Tester_ID(), 0xFE6D);
     for (const Event& event : world.Events_Of(Event::USB))
         EXPECT_EQ(event.device, &supported);
     EXPECT_THAT(Take(Event::Vendor_Out | Event::Stop_Call | Event::Message_Box),
@@ -122,6 +122,23 @@ TEST_F(Selection, CountingAgainNeverPutsAnotherTesterInThePlaceOfTheSelectedOne)
 
     selected.plugged_in = true;
     EXPECT_EQ(Read_Tester_Serial_Number(text), 0);
+}
+
+TEST_F(Selection, ATesterThatComesBackAfterACountOfNoneMustBeListedAgain)
+{
+    sim::Tester& tester = Plug_Tester();
+    Select();
+    tester.plugged_in = false;
+    EXPECT_EQ(How_Many_Testers_Are_There(), 0);
+
+    tester.plugged_in = true;
+    char text[QMB_TEXT_SIZE];
+    EXPECT_FALSE(Are_You_There_Little_External_Tester());
+    EXPECT_EQ(Read_Tester_Serial_Number(text), 52);
+    EXPECT_THAT(Take(Event::USB), IsEmpty());
+
+    List();
+    EXPECT_TRUE(Are_You_There_Little_External_Tester());
 }
 
 TEST_F(Selection, ReflashingGoesToTheTesterAtThePosition)

@@ -23,11 +23,16 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Select_Sense_Path(true);
     Set_Level_Byte(header, request.Amplification_Level);
     Report_Reference(request, Element_0);
-    if (const Test_Head_Status head = Service_Test_Head(); head.answers && head.reduced_scale)
+    const Test_Head_Status head = Service_Test_Head();
+    if (head.answers && head.reduced_scale)
         request.Reference_Scale /= 100;
 
-    Family_70_Head_Flag = Read_Test_Head_Status().not_in_virtual_ground;
-    if (*Family_70_Head_Flag)
+    const Test_Head_Status mode = Read_Test_Head_Status();
+    Family_70_Head_Flag = mode.not_in_virtual_ground;
+    // Without its switches the charge could be out by a factor of 100, or measured in the wrong mode.
+    if (!head.was_read || !mode.was_read)
+        request.Error_Code = Error::Download_Failed;
+    else if (mode.not_in_virtual_ground)
         request.Error_Code = Error::Head_Not_In_Virtual_Ground;
     return Run_Constant(request, run);
 }
