@@ -21,6 +21,15 @@ constexpr uint8_t Direct_Write_Request = 0x27;
 constexpr uint8_t Direct_Read_Request = 0x28;
 constexpr auto Direct_Write_Cycle = 10ms;
 
+/// Where a record lies in each of the memory's two layouts.
+struct EEPROM_Location {
+    uint16_t old_layout;
+    uint16_t new_layout;
+
+    /// Its address in the selected tester.
+    [[nodiscard]] uint16_t Address() const { return Has_New_EEPROM_Layout() ? new_layout : old_layout; }
+};
+
 constexpr EEPROM_Location Hardware_ID{0x100, 0x1E00};
 constexpr EEPROM_Location Customer_ID{0x120, 0x1E20};
 constexpr EEPROM_Location Serial_Number{0x140, 0x1E40};
@@ -106,11 +115,6 @@ Error::Code Write_Tester_EEPROM(uint16_t address, Const_Bytes data)
 bool Has_New_EEPROM_Layout()
 {
     return Selected_Capabilities().New_EEPROM_Layout != 0;
-}
-
-uint16_t EEPROM_Location::Address() const
-{
-    return Has_New_EEPROM_Layout() ? new_layout : old_layout;
 }
 
 std::string Tester_Serial_Number()

@@ -14,15 +14,6 @@ namespace qmb {
 Error::Code Read_Tester_EEPROM(uint16_t address, Bytes data);
 Error::Code Write_Tester_EEPROM(uint16_t address, Const_Bytes data);
 
-/// Where a record lies in each of the memory's two layouts.
-struct EEPROM_Location {
-    uint16_t old_layout;
-    uint16_t new_layout;
-
-    /// Its address in the selected tester.
-    [[nodiscard]] uint16_t Address() const;
-};
-
 bool Has_New_EEPROM_Layout();
 
 /// Empty when it cannot be read.
