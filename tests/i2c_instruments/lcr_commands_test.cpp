@@ -53,6 +53,9 @@ TEST_F(LCR_Commands, AMeterOfAnotherModelOrWithUnreadCalibrationStaysUnidentifie
     EXPECT_EQ(KVT_5521_LCR_Get_Vout2_EnaB_Status(&flag), 110);
     EXPECT_EQ(LCR(-37), 110);
     EXPECT_EQ(LCR(5), 110);
+    EXPECT_EQ(LCR(-63, {0}), 113);
+    EXPECT_EQ(LCR(-25), 113) << "code 0 need not be 0 V";
+    EXPECT_EQ(LCR(-17), 113) << "an uncalibrated reading would pass for 0 V";
     EXPECT_EQ(LCR(-47), 0);
     EXPECT_THAT(Writes(), ElementsAre("W D6: 03 D1"));
 }
@@ -228,6 +231,46 @@ TEST_F(LCR_Commands, TheCounterConvergesOnAnySignal)
             EXPECT_NEAR(record.Frequency, hertz, hertz * 2e-4);
         }
         world.log.clear();
+    }
+}
+
+TEST_F(LCR_Commands, TheCounterAdaptsItsSettingsOneStepACall)
+{
+    const struct {
+        double hertz;
+        KVT_5521_Counter before, after;
+    } rows[] = {
+        // Too slow
+        {1000, {.Control = 0x30, .Prescale = 1}, {.Control = 0x3F, .Prescale = 1}},
+        {150,
+         {.Control = 0x38, .Setup = 9, .Prescale = 1},
+         {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 2, .Enough_Clocks = 20'000}},
+        {0.1,
+         {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 64, .Max_Gates = 90},
+         {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 128}},
+        {0.1,
+         {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 90, .Max_Gates = 90},
+         {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 90}},
+        // Too fast
+        {300,
+         {.Control = 0x3F, .Mode = 0xFF, .Setup = 9, .Prescale = 1, .Gates = 1, .Enough_Clocks = 20'000},
+         {.Control = 0x38, .Prescale = 1, .Gates = 1, .Enough_Clocks = 8000}},
+        {1e8,
+         {.Control = 0x37, .Prescale = 1, .Enough_Clocks = 8000},
+         {.Control = 0x38, .Prescale = 10, .Enough_Clocks = 8000}},
+        {1e9,
+         {.Control = 0x37, .Prescale = 10, .Enough_Clocks = 8000},
+         {.Control = 0x37, .Prescale = 10, .Enough_Clocks = 8000}},
+    };
+    const auto settings = [](const KVT_5521_Counter& counter) {
+        return std::tuple(counter.Control, counter.Mode, counter.Setup, counter.Prescale, counter.Gates,
+                          counter.Enough_Clocks);
+    };
+    for (const auto& [hertz, before, after] : rows) {
+        meter.signal_frequency = hertz;
+        record.Counter = before;
+        ASSERT_EQ(LCR(-33), 0);
+        EXPECT_EQ(settings(record.Counter), settings(after)) << hertz;
     }
 }
 

@@ -72,11 +72,11 @@ Error::Code Read_Identity(ME_Thin_Film_Fixture_Record& record)
     return error;
 }
 
-Error::Code Write_Identity(ME_Thin_Film_Fixture_Record& record)
+Error::Code Write_Identity(const ME_Thin_Film_Fixture_Record& record)
 {
     if (!Probe_I2C_Address(Memory))
         return Error::ME_Fixture_Not_Attached;
-    return Write_I2C_EEPROM_Block(Memory, 0, Pack(Identity_Layout(record), Identity_Size));
+    return Write_I2C_EEPROM_Block(Memory, 0, Identity_Image(record));
 }
 
 Error::Code Run(ME_Thin_Film_Fixture_Record* record)

@@ -42,7 +42,8 @@ Error::Code Read_Status()
 Error::Code Tell(I2C_Address chip, const Chip_Message& message)
 {
     Meter.Command = KVT_5521_Local_Write;
-    return Controller.Write(chip, message) == Error::None ? Error::None : Error::LCR_Internal_Write_Failed;
+    const bool written = Is_Identified() && Controller.Write(chip, message) == Error::None;
+    return written ? Error::None : Error::LCR_Internal_Write_Failed;
 }
 
 std::optional<Const_Bytes> Ask(I2C_Address chip, uint8_t count)

@@ -161,7 +161,7 @@ Error::Code Run(int32_t code)
         return Error::No_I2C_Bus;
     if (const Command* command = Find(Commands_For_Any_Meter, code))
         return command->run();
-    if (Meter.Serial == 0)
+    if (!Is_Identified())
         return Error::LCR_Not_Responding;
     const Command* command = Find(Commands_For_Identified_Meter, code);
     return command != nullptr ? command->run() : Error::LCR_Invalid_Command;

@@ -94,6 +94,11 @@ KVT_5521_LCR_Record Record_At_Load() noexcept
 KVT_5521_LCR_Record Meter = Record_At_Load();
 const Load_State Meter_State{Meter};
 
+bool Is_Identified()
+{
+    return Meter.Serial != 0;
+}
+
 void Set_Defaults()
 {
     Put_Defaults(Meter);

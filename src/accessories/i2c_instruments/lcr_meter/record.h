@@ -15,6 +15,9 @@ inline constexpr uint8_t All_Relays_Released = 0xFF;
 
 extern KVT_5521_LCR_Record Meter;
 
+/// Whether a reset has found the meter and read its calibration.
+bool Is_Identified();
+
 /// Forgets the meter and its calibration. The host's sweep and pulse settings stay.
 void Set_Defaults();
 /// Of the four buffers of readings; the phases stay.
