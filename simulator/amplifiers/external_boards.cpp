@@ -108,6 +108,8 @@ double Amplifier_Board::Live_Gain() const
 
 uint8_t Amplifier_Board::Status() const
 {
+    if (stuck_status)
+        return *stuck_status;
     const bool idle = (As_Wired(output) & (Inhibit | Route_1 | Route_2)) == Inhibit;
     if (type_ == 2500)
         return idle || fault ? 0xC0 : 0x40;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "simulator/amplifiers/parts.h"
 #include "simulator/tester/tester.h"
@@ -55,6 +56,8 @@ public:
     I2C_EEPROM id_memory;
     std::array<I2C_EEPROM, 2> range_memories;
     bool fault = false;
+    /// What the status port reads in place of the relays' state.
+    std::optional<uint8_t> stuck_status;
     uint8_t output;
     /// Register 6 of the route expander. While a pin is an input, its relay is open.
     uint8_t output_pins_as_inputs;

@@ -4,6 +4,7 @@
 
 #include "accessories/amplifiers/internal_amplifier.h"
 #include "accessories/amplifiers/range_table.h"
+#include "accessories/amplifiers/routes.h"
 #include "accessories/refresh.h"
 #include "accessories/usb_instruments/reset.h"
 #include "common/buffers.h"
@@ -60,6 +61,7 @@ void Make_Everything_Safe()
 {
     if (Output_May_Be_Running())
         Guarded(Cancel_Measurement);
+    Guarded(Idle_Selected_Routes);
     Guarded(Enable_Internal_Amplifier);
     Guarded(Idle_Internal_PIC_Amplifier);
     Reset_USB_Accessories();

@@ -201,6 +201,12 @@ TEST_F(Internal_Amplifier, A_Failed_Switch_Selects_No_Range_So_That_A_Retry_Swit
     EXPECT_EQ(Set_Internal_Amp_Level(1), 0U);
     EXPECT_EQ(path->Gain(), -5);
 
+    Fail_Once("W 4E: 03 C7");
+    EXPECT_EQ(Set_Internal_Amp_Level(0), 95U);
+    Load_Tester_Internal_HVA_Defaults();
+    EXPECT_EQ(Set_Internal_Amp_Level(0), 0U);
+    EXPECT_EQ(path->Gain(), 1);
+
     Select_With(0);
     Current_Amp_Range_Index = -1;
     EXPECT_EQ(Set_Internal_Amp_Level(0), 0U);

@@ -251,6 +251,38 @@ TEST_F(Routes, No_Single_Failed_Transfer_Passes_For_A_Route_Or_Leaves_One_Live)
     }
 }
 
+TEST_F(Routes, A_Board_Of_Unknown_Type_Is_Not_Sent_Another_Boards_Idle_Byte)
+{
+    path->Add<Amplifier_Board>(2300);
+    Select();
+    world.Fail("R A4");
+    EXPECT_EQ(Prepare(), 31);
+    Release_Amplifiers(request);
+    EXPECT_FALSE(path->Route_Is_Live());
+}
+
+TEST_F(Routes, A_Selected_Route_Is_Opened_Whatever_Its_Status_Says)
+{
+    auto& board = path->Add<Amplifier_Board>(2300);
+    Select();
+    ASSERT_EQ(Prepare(), 0);
+    board.stuck_status = 0x41;
+    Release_Amplifiers(request);
+    EXPECT_FALSE(path->Route_Is_Live());
+}
+
+TEST_F(Routes, A_Selection_Does_Not_Take_A_Board_For_The_Interface_Seen_Before)
+{
+    path->Add<HV_Interface>();
+    Select();
+    tester->bus.devices.erase(0xD4);
+    auto& board = path->Add<Amplifier_Board>(2300);
+    board.output = 0x05;
+    board.output_pins_as_inputs = 0;
+    Select();
+    EXPECT_EQ(board.Live_Route(), 0);
+}
+
 TEST_F(Routes, The_Internal_Drive_Idles_The_Boards_And_Limits_The_Level)
 {
     path->Add<Controller_Amplifier>(Controller_Amplifier::Sequenced_500V);
@@ -338,6 +370,11 @@ TEST_F(Routes, Route_Control_Closes_Route_3_And_Only_One_Channel_Is_Ever_Live)
     first.fault = true;
     EXPECT_FALSE(Run_Amplifier_Route_Control(request));
     EXPECT_EQ(request.Error_Code, 49);
+    EXPECT_FALSE(path->Route_Is_Live());
+
+    first.fault = false;
+    EXPECT_TRUE(Run_Amplifier_Route_Control(request));
+    Unload();
     EXPECT_FALSE(path->Route_Is_Live());
 }
 

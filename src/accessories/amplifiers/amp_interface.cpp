@@ -25,11 +25,6 @@ Link Link_Of(int32_t channel)
     return channel == 1 ? Link::Port : Link::None;
 }
 
-bool Has_Amp_Port()
-{
-    return Is_I2C_Family() || Tester_Family == Family_45;
-}
-
 uint16_t Port_Word(uint8_t high, uint8_t low)
 {
     const uint32_t word = high << 8 | low;
@@ -94,6 +89,11 @@ bool Family_Has_I2C_Amp_Path()
 {
     return Family_Is(Family_48, Family_80, Family_90) || Is_Full_Size_Tester() ||
            (Tester_Family == Family_45 && Tester_Version_Byte == 1);
+}
+
+bool Has_Amp_Port()
+{
+    return Family_Has_I2C_Amp_Path() || Tester_Family == Family_45;
 }
 
 void Write_Amp_Interface_Control(int32_t channel)

@@ -25,6 +25,8 @@ inline const Load_State Amp_Interface_State{Use_Tester_I2C_Path};
 
 /// The selected tester can reach channel 1 over its I2C bus, if Use_Tester_I2C_Path says so.
 bool Family_Has_I2C_Amp_Path();
+/// The selected tester can write to a board at all. On the others, a write does nothing and succeeds.
+bool Has_Amp_Port();
 
 /// Ends an access.
 void Write_Amp_Interface_Control(int32_t channel);
@@ -34,6 +36,7 @@ std::optional<uint8_t> Read_Amp_Interface_Byte(int32_t channel, Device_Key key, 
 bool Write_Amp_Interface_Byte(int32_t channel, Device_Key key, uint16_t address, uint8_t value);
 
 // The route expander of a board that is not behind a high-voltage interface.
+// The masks are the board's own: from type 2300 on, the status pins are in the opposite order.
 std::optional<uint8_t> Amp_Interface_Status(int32_t channel, uint8_t mask);
 std::optional<uint8_t> Amp_Interface_Flag(int32_t channel, uint8_t mask);
 /// 0 where the outputs cannot be read back.

@@ -105,10 +105,9 @@ void Start_Amplifier_Control()
 
 void Load_Defaults()
 {
+    // An index of -1 stays: the amplifier is parked or between two ranges, and the next selection must switch it.
     if (Current_Amp_Range_Index > 0)
         Select_Internal_Amp_Range(0);
-    else
-        Current_Amp_Range_Index = 0;
     Build_Internal_Amplifier_Ranges(Load_Default_Amp_Ranges);
 }
 

@@ -116,7 +116,8 @@ Error::Code Select_Route(int32_t channel, Send send)
     const Board_Word type = Read_Amp_Board_Type(channel);
     if (type.outcome != Board_Word::Read)
         return not_ready;
-    Selected_Boards[channel] = {type.value, Use_Tester_I2C_Path};
+    if (Has_Amp_Port())
+        Selected_Boards[channel] = {type.value, Use_Tester_I2C_Path};
     return send(type.value) ? Read_Amplifier_Route_Status(channel, not_ready) : not_ready;
 }
 
@@ -186,12 +187,14 @@ bool Idle_Amplifier_Channel(int32_t channel)
         type = {.value = selected->second.type};
     else if (type.outcome == Board_Word::Garbled)
         type = Read_Amp_Board_Type(channel);
-    if (type.outcome == Board_Word::Garbled)
-        return false; // One board's idle byte closes a route on another.
+
+    // One board's idle byte closes a route on another, so a board that answers without telling its type is left alone.
+    const bool answers = Read_Route_Fault(channel, type.value, Error::HVI_Sample_Fault).has_value();
+    if (type.outcome == Board_Word::Garbled || (type.outcome == Board_Word::Absent && channel == 1 && answers))
+        return false;
 
     // A fault can make a closed route's status look idle, and its relays would close again when the fault clears.
-    const bool healthy = Read_Route_Fault(channel, type.value, Error::HVI_Sample_Fault) == Error::None;
-    const bool already_idle = Is_Amplifier_Route_Idle(channel, type.value) && (healthy || !is_selected);
+    const bool already_idle = Is_Amplifier_Route_Idle(channel, type.value) && !is_selected;
     // A board that is known to be there gets a second try.
     const bool idle = already_idle || Write_Idle_Sequence(channel, type.value) ||
                       (type.outcome == Board_Word::Read && Write_Idle_Sequence(channel, type.value));
@@ -200,9 +203,18 @@ bool Idle_Amplifier_Channel(int32_t channel)
     return idle;
 }
 
+void Idle_Selected_Routes()
+{
+    for (const int32_t channel : {1, 2}) {
+        if (Is_Route_Selected(channel))
+            Idle_Amplifier_Channel(channel);
+    }
+}
+
 void Idle_All_Amplifier_Channels()
 {
     Selected_Boards.clear();
+    Clear_HVI_Identity_Cache();
     Write_Amp_Interface_Control(1);
     Write_Amp_Interface_Control(2);
     Idle_If_Among(1, Channel_1_Routed_Types);

@@ -23,6 +23,8 @@ bool Is_Route_Selected(int32_t channel);
 
 /// False when the board could not be told.
 bool Idle_Amplifier_Channel(int32_t channel);
+/// At unload: opens what the route control, or an idle that failed, has left closed.
+void Idle_Selected_Routes();
 /// Asks both channels afresh what is on them, as is needed when another tester has been selected.
 void Idle_All_Amplifier_Channels();
 
