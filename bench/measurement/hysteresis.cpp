@@ -1,19 +1,16 @@
 // The library's own cost of a hysteresis, against the waits that the protocol fixes for it.
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
-#include <new>
 #include <span>
 #include <vector>
 
 #include "QMB_USB_Driver.h"
+#include "bench/measurement/allocations.h"
 #include "bench/measurement/replay_platform.h"
 #include "bench/support/target.h"
 #include "driver/lifecycle.h"
 
 namespace {
-
-size_t Bytes_Allocated = 0;
 
 struct Cost {
     double cpu_ms;
@@ -33,12 +30,12 @@ Cost Measure_Loop(int32_t points)
         voltages[k] = k % 16000;
 
     bench::Time_Waited = {};
-    Bytes_Allocated = 0;
+    bench::Bytes_Allocated = 0;
     const std::clock_t start = std::clock();
     External_Tester_IO_Control(Tester_IOCTL_Hysteresis, request);
     const Cost cost{.cpu_ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC,
                     .waited_ms = static_cast<double>(bench::Time_Waited.count()),
-                    .allocated_mb = static_cast<double>(Bytes_Allocated) / 1e6};
+                    .allocated_mb = static_cast<double>(bench::Bytes_Allocated) / 1e6};
 
     const auto is_replayed = [](const Result_Record& point) { return point.Drive_Voltage == bench::Replayed_Counts; };
     bench::Expect(request->Common.Error_Code == 0 &&
@@ -85,21 +82,3 @@ void Largest_Hysteresis(benchmark::State& state)
 BENCHMARK(Largest_Hysteresis)->Iterations(101)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-void* operator new(size_t size)
-{
-    Bytes_Allocated += size;
-    if (void* const block = std::malloc(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}

@@ -47,7 +47,7 @@ Const_Table Build_Waveform_Words(const Waveform_Request& request, Drive_Converte
     for (size_t k = 0; k < table.size(); ++k)
         table[k] = converter.Convert(voltages[k % voltages.size()], request.Common.Voltage_Offset);
     if (request.Waveform_Mode_Switch == 0)
-        std::ranges::rotate(table, table.begin() + 1);
+        std::rotate(table.begin(), table.begin() + 1, table.end());
     return table;
 }
 
