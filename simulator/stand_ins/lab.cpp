@@ -17,7 +17,7 @@ void Plug_Instruments(World& world)
     full_size.eeprom.Store(0x1EA0, {9, 'S', 'i', 'm', 'u', 'l', 'a', 't', 'e', 'd'});
     full_size.eeprom.Store(0x1E40, {'S', 'I', 'M', '-', '0', '0', '0', '1'});
     full_size.pipes.push_back({.id = 0x86, .max_packet_size = 512});
-    full_size.Fit<Sequencer>(Sample::Ferroelectric(1e-9, 20e-9, 2.0)).drift_amperes = 2e-9;
+    full_size.Fit<Sequencer>(Sample::Ferroelectric(1e-9, 20e-9, 2.0));
 
     world.Plug<Tester>(0xFE6A, 1).Fit<Sequencer>(Sample::Capacitor(1e-9));
 }
