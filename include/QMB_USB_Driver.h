@@ -745,7 +745,8 @@ QMB_CHECK_OFFSET(CV_Request, Bias_Steps, 220);
 
 /*
  * These tasks return as soon as the tester plays the output. It stays on, with any amplifier live, until it is
- * cancelled or the library is unloaded. A refused request leaves a running output as it is; a failed transfer ends it.
+ * cancelled or the library is unloaded. A refused request leaves a running output playing, though with the amplifiers
+ * idled if it was they that refused. A failed transfer ends the output.
  */
 
 /** A steady level. Voltage_Offset is not added to it. */
