@@ -1,0 +1,260 @@
+// Replies that come late, in pieces, from elsewhere or never.
+#include "simulator/vibrometer/wire.h"
+#include "tests/vibrometer_commands/communication_test.h"
+#include "vibrometer_io/command/communication_exception.h"
+#include "vibrometer_io/command/controller.h"
+#include "vibrometer_io/command/serial_communication.h"
+
+#include <memory>
+#include <numeric>
+
+namespace vibrometer_test {
+namespace {
+
+namespace IO = Vibrometer::IO;
+
+/// Where a packet's header holds its size.
+constexpr size_t Size_Offset = 10;
+
+Bytes Bytes_Of(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+Delivery Instead(std::vector<Piece> pieces)
+{
+    return [=](const Bytes&) { return pieces; };
+}
+
+/// The piece over and over for some ten seconds, and then the reply, which only an extended deadline lets in.
+Delivery After_Chatter(Piece piece)
+{
+    return [=](Bytes reply) mutable {
+        piece.delay = 5ms;
+        std::vector<Piece> pieces(2000, piece);
+        pieces.push_back({std::move(reply)});
+        return pieces;
+    };
+}
+
+Delivery Announcing(uint32_t size)
+{
+    return [=](Bytes reply) {
+        std::memcpy(&reply.at(Size_Offset), &size, sizeof size);
+        return std::vector<Piece>{{reply}};
+    };
+}
+
+class Transports : public Communication_Test {
+protected:
+    /// A busy machine may make the opening itself miss so short a timeout.
+    void Open_Impatiently(Transport transport)
+    {
+        int attempts = 0;
+        while (Try_Open(transport, Impatient_Ms) != 0)
+            ASSERT_LT(++attempts, 10) << Last_Status();
+    }
+
+    int32_t Read_Counter() { return Call(VibSendGetInt32, Counter, &value); }
+
+    /// The next reply lacks its last bytes; they come ahead of the one after it.
+    void Hold_Back(size_t count)
+    {
+        const auto rest = std::make_shared<Bytes>();
+        controller.Deliver_Next([=](Bytes reply) {
+            const size_t sent = reply.size() - std::min(count, reply.size());
+            rest->assign(reply.data() + sent, reply.data() + reply.size());
+            reply.resize(sent);
+            return std::vector<Piece>(sent > 0, {reply});
+        });
+        controller.Deliver_Next([=](const Bytes& reply) { return std::vector<Piece>{{*rest}, {reply}}; });
+    }
+
+    void Expect_Timeout_And_Recovery()
+    {
+        value = 0;
+        controller.Define(Counter, Int32(Counter_Value));
+        EXPECT_EQ(Read_Counter(), VibStatusTimeout) << Last_Status();
+        EXPECT_EQ(value, 0);
+        controller.Define(Counter, Int32(42));
+        EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+        EXPECT_EQ(value, 42);
+    }
+
+    int32_t value = 0;
+};
+
+TEST_F(Transports, A_Late_Reply_Or_Part_Of_One_Is_Never_Taken_For_Data)
+{
+    constexpr size_t All = 1000;
+    const std::pair<Transport, size_t> cases[] = {{Transport::Tcp, 2},    {Transport::Tcp, 15},
+                                                  {Transport::Tcp, All},  {Transport::Serial, 5},
+                                                  {Transport::Serial, 1}, {Transport::Udp, All}};
+    for (const auto& [transport, held_back] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(transport, held_back)));
+        Open_Impatiently(transport);
+        Hold_Back(held_back);
+        Expect_Timeout_And_Recovery();
+    }
+}
+
+TEST_F(Transports, A_Serial_Line_That_Is_Never_Finished_Costs_Only_Its_Own_Command)
+{
+    Open_Impatiently(Transport::Serial);
+    controller.Deliver_Next(Instead({{Bytes_Of("AgAAAA")}}));
+    Expect_Timeout_And_Recovery();
+}
+
+TEST_F(Transports, A_Reply_In_Single_Bytes_Is_Put_Together)
+{
+    // On the serial port the whole takes longer than the timeout, which each byte renews.
+    for (const auto& [transport, gap] : {std::pair(Transport::Tcp, 1ms), {Transport::Serial, 15ms}}) {
+        Open_Impatiently(transport);
+        controller.Deliver_Next([delay = gap](const Bytes& reply) {
+            std::vector<Piece> pieces;
+            for (const uint8_t byte : reply)
+                pieces.push_back({{byte}, delay});
+            return pieces;
+        });
+        value = 0;
+        EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+        EXPECT_EQ(value, Counter_Value);
+    }
+}
+
+TEST_F(Transports, Large_Payloads_Cross_The_Network_Whole)
+{
+    constexpr Item Table{7, 0, 501};
+    // Over TCP, three chunks; over UDP, nearly the largest datagram.
+    for (const auto& [transport, count] : {std::pair(Transport::Tcp, 150000U), {Transport::Udp, 16240U}}) {
+        std::vector<uint32_t> sent(count);
+        std::iota(sent.begin(), sent.end(), count);
+        controller.Define(Table, {Type::UInt32});
+        Open(transport);
+
+        int32_t payload = VibCreatePayloadFromUInt32(sent.data(), count);
+        EXPECT_EQ(Call(VibSendSet, Table, payload), 0) << Last_Status();
+        VibFreePayload(payload);
+        std::vector<uint32_t> received(count);
+        EXPECT_EQ(Call(VibSendGet, Table, &payload), 0) << Last_Status();
+        EXPECT_EQ(VibGetUInt32FromPayload(payload, received.data(), nullptr, count), 0);
+        VibFreePayload(payload);
+        EXPECT_TRUE(received == sent);
+        EXPECT_EQ(Read_Counter(), 0);
+    }
+}
+
+TEST_F(Transports, A_Controller_That_Hangs_Up_In_Mid_Reply_Is_A_System_Error)
+{
+    Open(Transport::Tcp);
+    controller.Deliver_Next([](Bytes reply) {
+        reply.resize(reply.size() - 2);
+        return std::vector<Piece>{{reply}, {.kind = Piece::Hang_Up}};
+    });
+    EXPECT_EQ(Read_Counter(), VibStatusSystemError);
+    EXPECT_EQ(value, 0);
+    EXPECT_THAT(Last_Status(), StartsWith("System error. (Failed to read: "));
+    EXPECT_THAT(Last_Status(), EndsWith(" - Device Command: 291)"));
+    EXPECT_NE(Read_Counter(), 0);
+    EXPECT_NE(Read_Counter(), 0);
+}
+
+TEST_F(Transports, An_Impossible_Packet_Size_Ends_The_Stream_Until_It_Is_Reopened)
+{
+    constexpr uint32_t Limit = 64 * 1024 * 1024;
+    const std::pair<uint32_t, int32_t> cases[] = {{Limit + 1, VibStatusInvalidResponseFormat},
+                                                  {0xFFFFFFFF, VibStatusInvalidResponseFormat},
+                                                  {13, VibStatusUnknownSoftwareError}};
+    for (const auto& [size, status] : cases) {
+        Open(Transport::Tcp);
+        EXPECT_EQ(Read_Counter(), 0);
+        controller.Deliver_Next(Announcing(size));
+        EXPECT_EQ(Read_Counter(), status) << size;
+        EXPECT_EQ(Read_Counter(), VibStatusInvalidResponseFormat) << size;
+    }
+
+    Open_Impatiently(Transport::Tcp);
+    controller.Deliver_Next(Announcing(Limit));
+    EXPECT_EQ(Read_Counter(), VibStatusTimeout);
+}
+
+TEST_F(Transports, Chatter_On_A_Serial_Port_Does_Not_Renew_The_Timeout)
+{
+    Open_Impatiently(Transport::Serial);
+    controller.Deliver_Next(After_Chatter({Bytes_Of("21.5")}));
+    EXPECT_EQ(Read_Counter(), VibStatusTimeout) << Last_Status();
+}
+
+TEST_F(Transports, A_Serial_Line_Beyond_The_Size_Limit_Is_Refused_And_Skipped)
+{
+    IO::Controller link(20.0F, IO::OpenSerialCommunication(IO::FromUtf8(Serial_Port()), 115200, 30));
+    const auto read = [&] { return link.Get<std::string>({IO::DeviceType::Controller}, IO::DeviceCommand::Name); };
+
+    controller.Answer_Next(Text("eleven char"));
+    EXPECT_EQ(read(), "eleven char");
+    controller.Answer_Next(Text("twelve chars"));
+    EXPECT_THAT(read, testing::Throws<IO::CommunicationException>(testing::Property(
+                          &IO::CommunicationException::GetCode, IO::StatusCode::InvalidResponseFormat)));
+    EXPECT_EQ(read(), "RAZ-E-110");
+}
+
+TEST_F(Transports, A_Serial_Line_That_Is_No_Packet_Fails_One_Command)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"AAAAA\n", "Invalid response format: The device sent a response with an invalid format. ( - Device"},
+        {"AAA\r\n", "attempt to decode a value not in base64 char set"},
+        {"\n", "Timeout: "}};
+    Open(Transport::Serial);
+    for (const auto& [line, status] : cases) {
+        controller.Deliver_Next(Instead({{Bytes_Of(line)}}));
+        EXPECT_NE(Read_Counter(), 0);
+        EXPECT_THAT(Last_Status(), StartsWith(status));
+        EXPECT_EQ(Read_Counter(), 0);
+    }
+}
+
+TEST_F(Transports, Only_The_Controllers_Own_Datagrams_Count)
+{
+    Open(Transport::Udp);
+    controller.Deliver_Next([](const Bytes& reply) {
+        Bytes forged = reply;
+        forged.back() = 0;
+        return std::vector<Piece>{{.kind = Piece::From_Stranger}, {forged, 0ms, Piece::From_Stranger}, {reply}};
+    });
+    EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+    EXPECT_EQ(value, Counter_Value);
+
+    controller.Deliver_Next(Instead({Piece{}}));
+    EXPECT_EQ(Read_Counter(), VibStatusSystemError);
+    EXPECT_THAT(Last_Status(), HasSubstr("Failed to read: "));
+
+    Open_Impatiently(Transport::Udp);
+    controller.Deliver_Next(After_Chatter({Bytes_Of("hello"), 0ms, Piece::From_Stranger}));
+    EXPECT_EQ(Read_Counter(), VibStatusTimeout);
+}
+
+TEST_F(Transports, Answers_To_Other_Requests_Do_Not_Renew_The_Timeout)
+{
+    Open_Impatiently(Transport::Tcp);
+    controller.Deliver_Next(After_Chatter({Response_Packet(500, Int32(1))}));
+    EXPECT_EQ(Read_Counter(), VibStatusTimeout);
+    EXPECT_THAT(Last_Status(), EndsWith("(Collecting the response packet has been timed out. - Device Command: 291)"));
+}
+
+TEST_F(Transports, A_Peer_That_Cannot_Be_Reached_Is_A_System_Error)
+{
+    EXPECT_EQ(VibOpenSerialCommunication(&handle, "COM99", 9600, Patient_Ms), VibStatusSystemError);
+    EXPECT_THAT(Last_Status(), StartsWith("System error. (open: "));
+    EXPECT_EQ(VibOpenTcpEthernetCommunication(&handle, "127.0.0.2", Patient_Ms), VibStatusSystemError);
+    EXPECT_THAT(Last_Status(), StartsWith("System error. (connect: "));
+
+    // An IPv6 address is refused without asking a name server.
+    for (const auto open : {VibOpenTcpEthernetCommunication, VibOpenUdpEthernetCommunication}) {
+        EXPECT_EQ(open(&handle, "::1", Patient_Ms), VibStatusSystemError);
+        EXPECT_THAT(Last_Status(), StartsWith("System error. (Failed to resolve hostname: resolve: "));
+    }
+    EXPECT_EQ(handle, 0);
+}
+
+} // namespace
+} // namespace vibrometer_test
