@@ -7,7 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/read.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
@@ -30,6 +30,7 @@ using asio::ip::udp;
 using boost::system::error_code;
 
 constexpr const char* Stranger_Address = "127.0.0.99";
+constexpr std::chrono::seconds Bridge_Patience{30};
 
 /// The bridge makes the pseudo-terminal, which a Windows program cannot, and connects it to the given TCP port.
 void Start_Serial_Bridge(const std::string& name, uint16_t port)
@@ -96,9 +97,7 @@ public:
         stop_.notify_all();
         context_.stop();
         thread_.join();
-        for (Stream& stream : streams_)
-            if (stream.serial)
-                Dismiss_Bridge(stream.socket);
+        Dismiss_Bridges();
     }
 
     void Attach_Serial_Port(const std::string& name)
@@ -109,20 +108,25 @@ public:
         bool connected = false;
         acceptor.async_accept(socket, [&](error_code error) { connected = !error; });
         Start_Serial_Bridge(name, acceptor.local_endpoint().port());
-        waiting.run_for(std::chrono::seconds(30));
+        waiting.run_for(Bridge_Patience);
         if (!connected)
             throw std::runtime_error("The serial bridge did not connect.");
-        asio::post(context_, [this, bridge = std::move(socket)]() mutable { Add(std::move(bridge), true); });
+        asio::post(context_, asio::use_future([&] { Add(std::move(socket), true); })).get();
     }
 
 private:
-    /// The bridge removes the port's name before it hangs up, so the next controller can take that name.
-    static void Dismiss_Bridge(tcp::socket& socket)
+    /// A bridge removes its port's name before it hangs up, so the next controller can take that name. The read that is
+    /// already pending must be the one to see the end: under Wine a second one might never return.
+    void Dismiss_Bridges()
     {
-        error_code error;
-        socket.shutdown(tcp::socket::shutdown_send, error);
-        for (char rest[256]; !error;)
-            socket.read_some(asio::buffer(rest), error);
+        context_.restart();
+        error_code ignored;
+        for (Stream& stream : streams_)
+            if (stream.serial)
+                stream.socket.shutdown(tcp::socket::shutdown_send, ignored);
+        const auto deadline = std::chrono::steady_clock::now() + Bridge_Patience;
+        while (std::ranges::any_of(streams_, &Stream::serial) && context_.run_one_until(deadline) > 0) {
+        }
     }
 
     void Accept()
