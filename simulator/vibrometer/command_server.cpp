@@ -18,7 +18,7 @@
 #include <thread>
 
 #ifdef _WIN32
-#include <process.h>
+#include <windows.h>
 #endif
 
 namespace sim::vibrometer {
@@ -38,8 +38,13 @@ void Start_Serial_Bridge(const std::string& name, uint16_t port)
 #ifdef _WIN32
     std::string link = name;
     std::ranges::transform(link, link.begin(), [](unsigned char letter) { return std::tolower(letter); });
-    const std::string arguments = "--wine " + link + ' ' + std::to_string(port);
-    _spawnl(_P_NOWAIT, "Z:" SERIAL_BRIDGE, "serial_bridge", arguments.c_str(), nullptr);
+    std::string command_line = "serial_bridge --wine " + link + ' ' + std::to_string(port);
+    STARTUPINFOA startup{.cb = sizeof startup};
+    // For a native program Wine leaves garbage in these handles. Closing them, as _spawnl does, closes someone else's.
+    PROCESS_INFORMATION never_closed{};
+    if (!CreateProcessA("Z:" SERIAL_BRIDGE, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &never_closed))
+        throw std::runtime_error("The serial bridge did not start.");
 #else
     if (std::system(("'" SERIAL_BRIDGE "' --here " + name + ' ' + std::to_string(port)).c_str()) != 0)
         throw std::runtime_error("The serial bridge failed.");
@@ -115,8 +120,7 @@ public:
     }
 
 private:
-    /// A bridge removes its port's name before it hangs up, so the next controller can take that name. The read that is
-    /// already pending must be the one to see the end: under Wine a second one might never return.
+    /// A bridge removes its port's name before it hangs up, so the next controller can take that name.
     void Dismiss_Bridges()
     {
         context_.restart();
