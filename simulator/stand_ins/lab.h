@@ -10,7 +10,8 @@ extern "C" {
 
 /** Whether the log holds an event whose text starts like this. */
 bool Lab_Has_Seen(const char* event);
-void Lab_Clear_Log(void);
+/** On the sample of the first tester, just now. */
+double Lab_Sample_Volts(void);
 /** Devices and device lists that are open. */
 int Lab_Open_Handles(void);
 
