@@ -167,12 +167,13 @@ private:
 
         common_.Compensation_Attempt_Count = 0;
         const Error::Code reference = Run_Reference_Pass(Plan_Of(Pass::Reference));
+        read_back_ = reference == Error::None;
         return Run_Measurement_Pass(Plan_Of(Pass::Measurement), reference);
     }
 
     bool Wants_Another_Cycle() override
     {
-        if (!vibrometer_)
+        if (!vibrometer_ || !read_back_)
             return false;
         const Vibrometer_Ranging::Verdict verdict = vibrometer_->Judge_Cycle(sweep_.measured);
         if (verdict == Vibrometer_Ranging::Verdict::Failed)
@@ -210,6 +211,8 @@ private:
     Hysteresis_Request& request_;
     const int32_t words_per_point_ = Selected_Capabilities().Words_Per_Point;
     Sweep sweep_;
+    /// False after a reference pass that overflowed: the measured records then are not those of the last cycle.
+    bool read_back_ = true;
     std::optional<Vibrometer_Ranging> vibrometer_;
 };
 

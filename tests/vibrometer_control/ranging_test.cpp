@@ -312,6 +312,20 @@ TEST_P(Vibrometer_Ranging_Test, A_Stop_Or_A_Failure_Ends_The_Ranging_And_Is_Repo
     }
 }
 
+TEST_P(Vibrometer_Ranging_Test, No_Range_Moves_By_Points_That_Were_Not_Read_Back)
+{
+    Autorange_Both(0, 0);
+    tester->plugged_in = false;
+    Plug_Model(Model_Of_Family(45), sim::Sample::Capacitor(Farads));
+    Select();
+    sequencer->forced_status = 0x80; // The only overflow after which ranging goes on, and in the reference pass.
+
+    EXPECT_EQ(Measure(), -3);
+
+    EXPECT_EQ(Cycles(), 1U);
+    EXPECT_EQ(settings.Velocity_Index, 0);
+}
+
 TEST_P(Vibrometer_Ranging_Test, A_Failed_Preparation_Drives_Nothing_And_Is_Reported)
 {
     controller.Remove({9, 0, 700});
