@@ -1526,7 +1526,8 @@ bool QMB_CALL KLNS_Selector_Set_Sensor(int32_t command, int32_t code);
 
 /* Each call finds, opens and closes its instrument. Listing the testers and unloading reset all of them but the e31
  * fixture: relays open, heaters off. Temperatures are in degrees C, and a set point of -273 switches a heater off.
- * The records that Get_ functions return live until unload. */
+ * Unloading shows no box, and waits some 30 s at most for the chamber to retract its probe. The records that Get_
+ * functions return live until unload. */
 
 /** The commands of the multiplexers' records. The Q9315X knows the first two. */
 enum KVT_Mux_Command {

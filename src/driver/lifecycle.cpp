@@ -64,7 +64,7 @@ void Make_Everything_Safe()
     Guarded(Idle_Selected_Routes);
     Guarded(Enable_Internal_Amplifier);
     Guarded(Idle_Internal_PIC_Amplifier);
-    Reset_USB_Accessories();
+    Reset_USB_Accessories_For_Unload();
     Guarded(Shut_Down_I2C_Accessories);
 }
 

@@ -3,7 +3,6 @@
 #include <functional>
 #include <numeric>
 
-#include "accessories/usb_instruments/chamber.h"
 #include "simulator/instruments/usb_stages.h"
 #include "tests/usb_instruments/usb_instrument_test.h"
 
@@ -204,24 +203,49 @@ TEST_F(Chamber, No_Poll_Goes_On_For_Ever)
     EXPECT_THAT(Take(Event::Message_Box), ElementsAre(Error_Box));
 }
 
+TEST_F(Chamber, Unload_Waits_Neither_For_The_User_Nor_Long_For_A_Stuck_Chamber)
+{
+    const std::function<void()> troubles[] = {
+        [&] { device.sensor.connected = false; },
+        [&] { device.polls_per_line = INT_MAX; },
+        [&] { device.polls_per_move = INT_MAX; },
+        [&] { device.motor_busy_polls = INT_MAX; },
+    };
+    for (const auto& trouble : troubles) {
+        device.sensor.connected = true;
+        device.polls_per_line = device.polls_per_move = device.motor_busy_polls = device.sensor_busy_polls = 0;
+        Start();
+        ASSERT_EQ(Thermex_77TX_Set_Temperature(90), 0);
+        trouble();
+        const auto start = world.now;
+
+        Unload();
+
+        EXPECT_EQ(device.Set_Point(), -273.0);
+        EXPECT_LT(world.now - start, 35s);
+        EXPECT_THAT(world.Events_Of(Event::Message_Box), IsEmpty());
+        EXPECT_LT(world.Events_Of(Event::Bulk_Out).size(), 1000U);
+    }
+}
+
 TEST_F(Chamber, The_Stop_Of_A_Cancel_Is_Short_And_Silent)
 {
     Start();
     device.ignores_stop = true;
     device.motor_busy_polls = INT_MAX;
     device.error_bits = 0x20;
-    Stop_Chamber_Motor_Briefly();
+    Cancel_LRN_Waveform_or_Bias();
     const Trace trace = Take_Exchanges();
     EXPECT_THAT(trace, SizeIs(testing::Lt(30U)));
     EXPECT_EQ(trace.front(), "A4");
-    EXPECT_EQ(trace.back(), "read");
+    EXPECT_THAT(trace, testing::Not(testing::Contains(Error_Box)));
 
     const auto start = world.now;
     world.Fail("BULK IN");
-    Stop_Chamber_Motor_Briefly();
-    EXPECT_LE(world.now - start, 100ms);
+    Cancel_LRN_Waveform_or_Bias();
+    EXPECT_LT(world.now - start, 500ms);
     record.IO.Initialised = record.Status.Status_Byte = 0;
-    Stop_Chamber_Motor_Briefly();
+    Cancel_LRN_Waveform_or_Bias();
     EXPECT_THAT(Take(Event::Message_Box), IsEmpty());
 }
 

@@ -262,6 +262,23 @@ Error::Code Start_Up(Stage& stage)
     return Set_Step_Period(stage, Whole_Step_Ticks);
 }
 
+void Reset(Stage& stage)
+{
+    Chamber = Defaults;
+    Error::Code error = stage.Identify();
+    Chamber_Found = error != Error::Chamber_Not_Attached;
+    if (!Chamber_Found)
+        return;
+
+    if (Chamber.Present != 0)
+        error = Start_Up(stage);
+    const Error::Code heater_error = Switch_Heater_Off(stage);
+    if (error != Error::None)
+        stage.Finish(error);
+    else if (heater_error == Error::None && Chamber.Present != 0)
+        Travel(stage, Retract);
+}
+
 } // namespace
 
 Error::Code Set_Chamber_Digital_Reads(bool on)
@@ -282,21 +299,17 @@ void Stop_Chamber_Motor_Briefly()
 
 void Reset_Thermex_77TX()
 {
-    Chamber = Defaults;
     Stage stage = The_Chamber();
-    Error::Code error = stage.Identify();
-    Chamber_Found = error != Error::Chamber_Not_Attached;
-    if (!Chamber_Found)
-        return;
-
-    if (Chamber.Present != 0)
-        error = Start_Up(stage);
-    const Error::Code heater_error = Switch_Heater_Off(stage);
-    if (error != Error::None)
-        stage.Finish(error);
-    else if (heater_error == Error::None && Chamber.Present != 0)
-        Travel(stage, Retract);
+    Reset(stage);
     stage.Show_Warning();
+}
+
+void Reset_Thermex_77TX_For_Unload()
+{
+    Stage stage = The_Chamber();
+    // The pause turns the counts into times that hold on any computer: 30 s for the motor, 5 s for the sensor.
+    stage.patience = {.motor_polls = 600, .sensor_polls = 100, .pause_before_poll = 50ms};
+    Reset(stage);
 }
 
 } // namespace qmb

@@ -13,5 +13,7 @@ void Stop_Chamber_Motor_Briefly();
 
 /// Finds the chamber, reads its calibration and its sensor, switches the heater off and retracts the probe.
 void Reset_Thermex_77TX();
+/// The same under the loader lock, with amplifiers still to be switched off: shows no box and gives up sooner.
+void Reset_Thermex_77TX_For_Unload();
 
 } // namespace qmb

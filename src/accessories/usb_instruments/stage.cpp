@@ -157,21 +157,18 @@ Error::Code Stage::Poll_Status()
 
 Error::Code Stage::Poll_Until_Idle()
 {
-    int motor_polls = 0;
-    int sensor_polls = 0;
-    while (motor_polls < patience.motor_polls && sensor_polls < patience.sensor_polls) {
+    while (true) {
         if (patience.pause_before_poll > 0ms)
             platform::Sleep(patience.pause_before_poll);
         if (const Error::Code error = Poll_Status())
             return error;
-        if ((status_.Status_Word & Motor_Busy) != 0)
-            ++motor_polls;
-        else if (io_.Sensor_Busy != 0)
-            ++sensor_polls;
-        else
+        const bool motor_busy = (status_.Status_Word & Motor_Busy) != 0;
+        if (!motor_busy && io_.Sensor_Busy == 0)
             return Error::None;
+        int& polls_left = motor_busy ? patience.motor_polls : patience.sensor_polls;
+        if (--polls_left <= 0)
+            return Finish(motor_busy ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy);
     }
-    return Finish(motor_polls == patience.motor_polls ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy);
 }
 
 Error::Code Stage::Wait_Until_Idle()

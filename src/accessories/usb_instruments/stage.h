@@ -51,7 +51,8 @@ struct Stage_Model {
     void (*store_heater_status)(const Stage_Readings&);
 };
 
-/// How long a stage is waited for. A poll finds, opens and closes the device, which takes some milliseconds.
+/// How often a stage may answer "busy" in all the waits of one call together. A poll finds, opens and closes the
+/// device, which takes some milliseconds.
 struct Stage_Patience {
     int motor_polls = 60000;
     int sensor_polls = 5000;
