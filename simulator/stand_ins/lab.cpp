@@ -45,6 +45,11 @@ bool Lab_Has_Seen(const char* event)
     return std::ranges::any_of(sim::Lab().log, [event](const auto& seen) { return seen.Text().starts_with(event); });
 }
 
+void Lab_Forget_Log()
+{
+    sim::Lab().log.clear();
+}
+
 double Lab_Sample_Volts()
 {
     sim::Lab();

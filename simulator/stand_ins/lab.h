@@ -10,6 +10,7 @@ extern "C" {
 
 /** Whether the log holds an event whose text starts like this. */
 bool Lab_Has_Seen(const char* event);
+void Lab_Forget_Log(void);
 /** On the sample of the first tester, just now. */
 double Lab_Sample_Volts(void);
 /** Devices and device lists that are open. */
