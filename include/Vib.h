@@ -221,8 +221,7 @@ int32_t VIB_CALL VibOpenDataAcquisition(int32_t* acquisition, int32_t communicat
 /** Does not switch the controller's stream off: stop it first. Ignores an unknown handle. */
 void VIB_CALL VibCloseDataAcquisition(int32_t acquisition);
 
-/** Takes up the channels and rates now set, empties the buffer and switches the stream on. A failure leaves it stopped.
- */
+/** Takes up the present channels and rates, empties the buffer, switches the stream on. A failure leaves it stopped. */
 int32_t VIB_CALL VibStartDataAcquisition(int32_t acquisition);
 /** Switches the stream off. Reads are refused from then on, but the last one can still be extracted. */
 int32_t VIB_CALL VibStopDataAcquisition(int32_t acquisition);

@@ -61,7 +61,9 @@ private:
 
 class UDP_Link final : public Stream_Link {
 public:
-    explicit UDP_Link(const asio::ip::address& address) : socket_(Bind_Datagram_Socket(context_, address)) {}
+    explicit UDP_Link(const asio::ip::address& address) : socket_(Bind_Datagram_Socket(context_, address, Source_Port))
+    {
+    }
 
     bool Send(std::span<const uint8_t> bytes, std::chrono::milliseconds) override
     {
@@ -71,6 +73,9 @@ public:
     }
 
 private:
+    /// Left to choose, the system would now and then take the very port that the host is about to bind.
+    static constexpr uint16_t Source_Port = Stream_Port - 1;
+
     asio::io_context context_;
     udp::socket socket_;
     const udp::endpoint host_ = Datagram_Endpoint(asio::ip::address_v4::loopback(), Stream_Port);

@@ -3,6 +3,8 @@
 #include "simulator/vibrometer/streaming_controller.h"
 #include "tests/dll/host.h"
 
+#include <bit>
+
 namespace {
 
 using namespace sim::vibrometer;
@@ -25,6 +27,14 @@ void Check_Frames(int32_t acquisition)
     CHECK(EXPORT(VibReadData)(acquisition, 2, Patience_Ms) == 0);
     CHECK(EXPORT(VibGetInt16Data)(acquisition, VibChannelNineBit, 0, samples, 2) == 0);
     CHECK(samples[1] == (samples[0] + Nine_Bit_Value(1)) % 512);
+}
+
+/// Loaded after the library, the plug-in is told of the end before it.
+void Close_From_A_Plugin_At_Exit(int32_t acquisition)
+{
+    const FARPROC address = GetProcAddress(LoadLibraryA("late_plugin.dll"), "Close_At_Exit");
+    CHECK(address != nullptr);
+    std::bit_cast<void (*)(void (*)(int32_t), int32_t)>(address)(EXPORT(VibCloseDataAcquisition), acquisition);
 }
 
 DWORD Priority_Class()
@@ -63,5 +73,6 @@ int main()
     }
 
     load_and_start();
+    Close_From_A_Plugin_At_Exit(Start(silent, 1000));
     ExitProcess(0);
 }

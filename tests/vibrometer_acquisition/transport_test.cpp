@@ -1,5 +1,7 @@
 // The TCP stream and its framing, and the UDP port that controllers share.
 #include "tests/vibrometer_acquisition/rig.h"
+#include "vibrometer_io/acquisition/data_acquisition_header.h"
+#include "vibrometer_io/acquisition/tcp_data_acquisition.h"
 
 #include <gsl/util>
 
@@ -93,19 +95,18 @@ TEST(TCP_Stream, A_Refused_Connection_Is_Tried_Until_It_Works_Or_The_Host_Closes
     rig.Expect_Frames(0, Packet_Frames);
 }
 
-TEST(TCP_Stream, Pauses_Before_Each_New_Connection)
+TEST(TCP_Stream, Pauses_Before_A_New_Connection_Unless_It_Is_Stopped)
 {
-    Rig rig(3, TCP);
-    ASSERT_OK(rig.Open());
-    rig.device.Send(Bytes{3});
+    using namespace Vibrometer::IO;
+    const auto controller = Stream_Link::Open(TCP, "127.0.0.2");
+    const auto client = CreateTcpDataAcquisition(L"127.0.0.2", std::make_unique<DataAcquisitionPacketFormat>(), 24h);
+    ServiceThread thread(*client);
+    thread.Start();
+    ASSERT_TRUE(controller->Send(Bytes{3}, std::chrono::milliseconds(Patience_Ms)));
 
-    // A busy machine can only make this longer.
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < 3; ++k) {
-        rig.device.Cut_Connection();
-        rig.device.Send(Bytes{3});
-    }
-    EXPECT_GT(std::chrono::steady_clock::now() - start, 200ms);
+    controller->Cut();
+    EXPECT_FALSE(controller->Send(Bytes{3}, 200ms)) << "it has connected again";
+    thread.Stop(); // Would take a day if it sat the pause out.
 }
 
 TEST(TCP_Stream, Lost_Framing_Fails_Every_Read_Until_The_Host_Opens_Again)

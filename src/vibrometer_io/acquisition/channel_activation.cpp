@@ -3,6 +3,8 @@
 #include "vibrometer_io/acquisition/daq_interface.h"
 #include "vibrometer_io/command/communication_exception.h"
 
+#include <boost/numeric/conversion/cast.hpp>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -110,11 +112,8 @@ bool ChannelActivation::IsChannelAvailable(const Channel& channel)
 
     const int16_t count = GetMaxChannelCount(channel.type);
     const std::vector<int32_t> active = GetActiveChannels(channel.type);
-    const int16_t limit = QueryDevInfo(channel.type);
-    if (limit < 0)
-        throw std::range_error("The device reports a negative limit of active channels.");
-    return channel.number >= 0 && channel.number < count &&
-           (std::ssize(active) < limit || Contains(active, channel.number));
+    const auto limit = boost::numeric_cast<size_t>(QueryDevInfo(channel.type));
+    return channel.number >= 0 && channel.number < count && (active.size() < limit || Contains(active, channel.number));
 }
 
 void ChannelActivation::DisableAllChannels()

@@ -16,8 +16,10 @@ namespace {
 
 std::shared_ptr<DataAcquisitionListener> CreateTcpListener(const std::wstring& address)
 {
+    // The client runs at time-critical priority, and must not spin while the controller is away.
+    constexpr std::chrono::milliseconds ReconnectDelay{100};
     return std::make_shared<DataAcquisitionListener>(
-        CreateTcpDataAcquisition(address, std::make_unique<DataAcquisitionPacketFormat>()));
+        CreateTcpDataAcquisition(address, std::make_unique<DataAcquisitionPacketFormat>(), ReconnectDelay));
 }
 
 /// All controllers that stream over UDP send to one port, which stays bound while any of them has an acquisition.

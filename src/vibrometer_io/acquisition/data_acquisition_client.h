@@ -4,6 +4,7 @@
 #include "vibrometer_io/command/communication_exception.h"
 #include "vibrometer_io/command/service_thread.h"
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -12,23 +13,16 @@ namespace Vibrometer::IO {
 /// The controller listens on this TCP port, or sends its datagrams to it.
 constexpr uint16_t AcquisitionPort = 60113;
 
-/// Is called on the thread that runs the client.
-class IDataSubscriber {
-public:
-    /// One whole packet, valid during the call, and its sender's address in dotted form.
-    virtual void OnData(std::wstring_view source, std::span<const uint8_t> packet) = 0;
+/// Gets one whole packet, valid during the call, and its sender's address in dotted form.
+using DataHandler = void(std::wstring_view source, std::span<const uint8_t> packet);
 
-    /// The client has ended and released its socket.
-    virtual void OnFailure(const CommunicationException& failure) = 0;
-
-protected:
-    ~IDataSubscriber() = default;
-};
+/// Is told that the client has ended and released its socket.
+using FailureHandler = void(const CommunicationException& failure);
 
 class IDataAcquisitionClient : public IService {
 public:
-    /// Once, before Run. The subscriber must outlive the run.
-    virtual void Subscribe(IDataSubscriber& subscriber) = 0;
+    /// Before Run. The handlers are called on the thread that runs the client, and stay subscribed for its lifetime.
+    virtual void Subscribe(std::function<DataHandler> onData, std::function<FailureHandler> onFailure) = 0;
 };
 
 } // namespace Vibrometer::IO

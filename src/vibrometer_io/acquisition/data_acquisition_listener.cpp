@@ -7,7 +7,8 @@ namespace Vibrometer::IO {
 DataAcquisitionListener::DataAcquisitionListener(std::unique_ptr<IDataAcquisitionClient> client)
     : client_(std::move(client)), thread_(*client_)
 {
-    client_->Subscribe(*this);
+    client_->Subscribe(std::bind_front(&DataAcquisitionListener::OnData, this),
+                       std::bind_front(&DataAcquisitionListener::OnFailure, this));
     thread_.Start();
 }
 

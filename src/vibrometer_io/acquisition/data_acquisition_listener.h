@@ -10,23 +10,22 @@ namespace Vibrometer::IO {
 
 /// Runs a client on a thread of its own, from construction to destruction, and hands each packet to the buffer of the
 /// controller that sent it. Packets from anywhere else are ignored.
-class DataAcquisitionListener final : private IDataSubscriber {
+class DataAcquisitionListener {
 public:
     explicit DataAcquisitionListener(std::unique_ptr<IDataAcquisitionClient> client);
-
-    /// Every source must have been removed, or the service thread might be waiting for room in its buffer.
-    ~DataAcquisitionListener() = default;
 
     /// Throws when the address has a buffer already, or the client has failed.
     std::shared_ptr<AcquisitionBuffer> AddSource(const std::wstring& address, uint32_t capacity,
                                                  std::unique_ptr<IDeinterlacer> deinterlacer);
+
+    /// Every source must be removed before the listener ends, or its thread might be waiting for room in a buffer.
     void RemoveSource(const std::wstring& address);
 
     bool HasFailed() const;
 
 private:
-    void OnData(std::wstring_view source, std::span<const uint8_t> packet) override;
-    void OnFailure(const CommunicationException& failure) override;
+    void OnData(std::wstring_view source, std::span<const uint8_t> packet);
+    void OnFailure(const CommunicationException& failure);
     std::shared_ptr<AcquisitionBuffer> FindSource(std::wstring_view address) const;
 
     /// Never held while a buffer handles a packet: that can wait for the host, which may want to add or remove a

@@ -6,17 +6,24 @@
 #include "vibrometer_io/command/priority_boost.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include <iostream>
 
 namespace Vibrometer::IO {
+
+using DataSignal = boost::signals2::signal<DataHandler>;
 
 /// What the TCP and the UDP client share: a socket, and the I/O loop that serves it. No timer may be used on that
 /// loop: on Windows it would bring a thread that cannot be joined while the library is being unloaded.
 template <typename Protocol>
 class SocketClient : public IDataAcquisitionClient {
 public:
-    void Subscribe(IDataSubscriber& subscriber) override { subscriber_ = &subscriber; }
+    void Subscribe(std::function<DataHandler> onData, std::function<FailureHandler> onFailure) override
+    {
+        dataSignal_.connect(onData);
+        failureSignal_.connect(onFailure);
+    }
 
     void Run() override
     {
@@ -30,7 +37,7 @@ public:
     {
         CloseSocket();
         const bool fromSocket = dynamic_cast<const IoError*>(&error) != nullptr;
-        subscriber_->OnFailure(
+        failureSignal_(
             CommunicationException(fromSocket ? StatusCode::SystemError : StatusCode::RuntimeError, error.what()));
         std::wcout << protocolName_ << " data acuqisition failed: " << error.what() << std::endl;
     }
@@ -44,12 +51,15 @@ protected:
         socket_.close(ignored);
     }
 
-    const char* protocolName_;
-    IDataSubscriber* subscriber_ = nullptr;
+    DataSignal dataSignal_;
     std::vector<uint8_t> buffer_; ///< Outlives the context, which waits for the read that may be writing to it.
     typename Protocol::endpoint peer_;
     boost::asio::io_context context_{1};
     typename Protocol::socket socket_{context_};
+
+private:
+    const char* protocolName_;
+    boost::signals2::signal<FailureHandler> failureSignal_;
 };
 
 template <typename Client, typename... Arguments>

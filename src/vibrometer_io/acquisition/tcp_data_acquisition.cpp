@@ -17,13 +17,11 @@ using boost::system::error_code;
 /// A system call for each packet would cost ten times what the socket itself does, so many are read at once.
 constexpr size_t ReadBlockSize = size_t{256} * 1024;
 
-/// The loop runs at time-critical priority, and must not spin while the controller is away.
-constexpr std::chrono::milliseconds ReconnectDelay{100};
-
 class TcpDataAcquisition final : public SocketClient<tcp> {
 public:
-    TcpDataAcquisition(std::wstring host, std::unique_ptr<INetworkPacketFormat> format)
-        : SocketClient("TCP"), host_(std::move(host)), format_(std::move(format))
+    TcpDataAcquisition(std::wstring host, std::unique_ptr<INetworkPacketFormat> format,
+                       std::chrono::milliseconds reconnectDelay)
+        : SocketClient("TCP"), host_(std::move(host)), format_(std::move(format)), reconnectDelay_(reconnectDelay)
     {
         buffer_.resize(ReadBlockSize);
         CheckedIo("resolve", [this](error_code& error) {
@@ -50,7 +48,7 @@ private:
     {
         CloseSocket();
         std::unique_lock lock(stopMutex_);
-        if (!stopRequested_.wait_for(lock, ReconnectDelay, [this] { return context_.stopped(); }))
+        if (!stopRequested_.wait_for(lock, reconnectDelay_, [this] { return context_.stopped(); }))
             Connect();
     }
 
@@ -75,7 +73,7 @@ private:
             packetSize = headerSize + format_->PayloadSize(rest.first(headerSize));
             if (packetSize > rest.size())
                 break;
-            subscriber_->OnData(host_, rest.first(packetSize));
+            dataSignal_(host_, rest.first(packetSize));
             rest = rest.subspan(packetSize);
         }
 
@@ -88,6 +86,7 @@ private:
 
     const std::wstring host_;
     const std::unique_ptr<INetworkPacketFormat> format_;
+    const std::chrono::milliseconds reconnectDelay_;
     size_t filled_ = 0; ///< Bytes in the buffer, which begins with a packet.
     std::mutex stopMutex_;
     std::condition_variable stopRequested_;
@@ -96,9 +95,10 @@ private:
 } // namespace
 
 std::unique_ptr<IDataAcquisitionClient> CreateTcpDataAcquisition(const std::wstring& host,
-                                                                 std::unique_ptr<INetworkPacketFormat> format)
+                                                                 std::unique_ptr<INetworkPacketFormat> format,
+                                                                 std::chrono::milliseconds reconnectDelay)
 {
-    return CreateSocketClient<TcpDataAcquisition>(host, std::move(format));
+    return CreateSocketClient<TcpDataAcquisition>(host, std::move(format), reconnectDelay);
 }
 
 } // namespace Vibrometer::IO

@@ -32,7 +32,7 @@ private:
         const auto deliver = [this](const boost::system::error_code& error, size_t size) {
             if (error)
                 throw IoError("receive_from", error);
-            subscriber_->OnData(SenderText(), {buffer_.data(), size});
+            dataSignal_(SenderText(), {buffer_.data(), size});
             Receive();
         };
         socket_.async_receive_from(boost::asio::buffer(buffer_), peer_, deliver);

@@ -63,7 +63,9 @@ int32_t VIB_CALL VibOpenDataAcquisition(int32_t* acquisition, int32_t communicat
 
 void VIB_CALL VibCloseDataAcquisition(int32_t acquisition)
 {
-    DataAcquisitionRegistry().Erase(acquisition);
+    // Another library's clean-up may call this while the process ends. Closing would then wait for a dead thread.
+    if (!qmb::platform::Other_Threads_Were_Killed())
+        DataAcquisitionRegistry().Erase(acquisition);
 }
 
 int32_t VIB_CALL VibStartDataAcquisition(int32_t acquisition)
