@@ -24,8 +24,6 @@ enum class Transport { Serial, Tcp, Udp };
 
 /// For the tests in which no timeout is due; it outlasts a busy machine.
 constexpr int32_t Patient_Ms = 20000;
-/// For those that wait for one.
-constexpr int32_t Impatient_Ms = 400;
 
 /// A 32-bit setting, and the value that it starts with.
 constexpr Item Counter{7, 0, 0x0123};

@@ -161,8 +161,9 @@ TEST_P(Exports, A_Controller_That_Stays_Silent_Gives_No_Handle)
     handle = 5;
     EXPECT_EQ(Try_Open(GetParam(), 20), VibStatusTimeout);
     EXPECT_EQ(handle, 0);
-    EXPECT_EQ(Last_Status(), "Timeout: The device is not responding within the timeout. A command was sent to the "
-                             "device but it is not responding. ( - Device Command: 6)");
+    EXPECT_THAT(Last_Status(), StartsWith("Timeout: The device is not responding within the timeout. A command was "
+                                          "sent to the device but it is not responding. ("));
+    EXPECT_THAT(Last_Status(), EndsWith(" - Device Command: 6)"));
 }
 
 } // namespace

@@ -1,17 +1,26 @@
 // Replies that come late, in pieces, from elsewhere or never.
 #include "simulator/vibrometer/wire.h"
 #include "tests/vibrometer_commands/communication_test.h"
-#include "vibrometer_io/command/communication_exception.h"
-#include "vibrometer_io/command/controller.h"
+#include "vibrometer_io/c_api/connection_entry.h"
+#include "vibrometer_io/command/message.h"
+#include "vibrometer_io/command/network_communication.h"
 #include "vibrometer_io/command/serial_communication.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include <memory>
 #include <numeric>
+#include <thread>
 
 namespace vibrometer_test {
 namespace {
 
 namespace IO = Vibrometer::IO;
+using Seconds = std::chrono::duration<float>;
+
+constexpr Seconds Patient = std::chrono::milliseconds(Patient_Ms);
+constexpr Seconds Impatient = 100ms;
 
 /// Where a packet's header holds its size.
 constexpr size_t Size_Offset = 10;
@@ -26,12 +35,12 @@ Delivery Instead(std::vector<Piece> pieces)
     return [=](const Bytes&) { return pieces; };
 }
 
-/// The piece over and over for some ten seconds, and then the reply, which only an extended deadline lets in.
+/// The piece over and over for half a minute, and then the reply, which only an extended deadline lets in.
 Delivery After_Chatter(Piece piece)
 {
     return [=](Bytes reply) mutable {
         piece.delay = 5ms;
-        std::vector<Piece> pieces(2000, piece);
+        std::vector<Piece> pieces(6000, piece);
         pieces.push_back({std::move(reply)});
         return pieces;
     };
@@ -45,14 +54,54 @@ Delivery Announcing(uint32_t size)
     };
 }
 
+/// Answers the opening, and from then on, for half a minute, a request that nobody made. It never times out itself.
+class Confused_Peer final : public IO::ICommunication {
+public:
+    void Send(std::span<const uint8_t>) override {}
+    std::wstring GetRemoteAddress() const override { return {}; }
+    uint16_t GetLocalPort() const override { return 0; }
+
+    Bytes Receive() override
+    {
+        const int reply = replies_++;
+        if (reply < 2)
+            return reply == 0 ? Response_Packet(0, Text("name")) : Response_Packet(1, Int16s({1}));
+        std::this_thread::sleep_for(5ms);
+        return reply < 6000 ? Response_Packet(500, Int32(1)) : Bytes{};
+    }
+
+private:
+    int replies_ = 0;
+};
+
 class Transports : public Communication_Test {
 protected:
-    /// A busy machine may make the opening itself miss so short a timeout.
-    void Open_Impatiently(Transport transport)
+    /// Opens so that Read_Counter_Within can shorten the timeout of one command. Were it short for all of them, a
+    /// busy machine would fail those that are meant to succeed.
+    void Open_Adjustable(std::unique_ptr<IO::ICommunication> communication)
     {
-        int attempts = 0;
-        while (Try_Open(transport, Impatient_Ms) != 0)
-            ASSERT_LT(++attempts, 10) << Last_Status();
+        communication_ = communication.get();
+        handle = IO::ConnectionRegistry().Insert(IO::Controller(Patient.count(), std::move(communication)));
+    }
+
+    void Open_Adjustable(Transport transport)
+    {
+        VibCloseCommunication(handle);
+        const std::wstring host = IO::FromUtf8(controller.Address());
+        if (transport == Transport::Serial)
+            Open_Adjustable(IO::OpenSerialCommunication(IO::FromUtf8(Serial_Port()), 115200));
+        else if (transport == Transport::Tcp)
+            Open_Adjustable(IO::OpenTcpCommunication(host, std::make_unique<IO::MsgPacketFormat>()));
+        else
+            Open_Adjustable(IO::OpenUdpCommunication(host));
+    }
+
+    int32_t Read_Counter_Within(Seconds timeout)
+    {
+        communication_->SetTimeout(timeout.count());
+        const int32_t status = Read_Counter();
+        communication_->SetTimeout(Patient.count());
+        return status;
     }
 
     int32_t Read_Counter() { return Call(VibSendGetInt32, Counter, &value); }
@@ -70,18 +119,10 @@ protected:
         controller.Deliver_Next([=](const Bytes& reply) { return std::vector<Piece>{{*rest}, {reply}}; });
     }
 
-    void Expect_Timeout_And_Recovery()
-    {
-        value = 0;
-        controller.Define(Counter, Int32(Counter_Value));
-        EXPECT_EQ(Read_Counter(), VibStatusTimeout) << Last_Status();
-        EXPECT_EQ(value, 0);
-        controller.Define(Counter, Int32(42));
-        EXPECT_EQ(Read_Counter(), 0) << Last_Status();
-        EXPECT_EQ(value, 42);
-    }
-
     int32_t value = 0;
+
+private:
+    IO::ICommunication* communication_ = nullptr;
 };
 
 TEST_F(Transports, A_Late_Reply_Or_Part_Of_One_Is_Never_Taken_For_Data)
@@ -92,24 +133,39 @@ TEST_F(Transports, A_Late_Reply_Or_Part_Of_One_Is_Never_Taken_For_Data)
                                                   {Transport::Serial, 1}, {Transport::Udp, All}};
     for (const auto& [transport, held_back] : cases) {
         SCOPED_TRACE(testing::PrintToString(std::pair(transport, held_back)));
-        Open_Impatiently(transport);
+        Open_Adjustable(transport);
         Hold_Back(held_back);
-        Expect_Timeout_And_Recovery();
+        value = 0;
+        controller.Answer_Next(Int32(Counter_Value));
+        controller.Answer_Next(Int32(42));
+        EXPECT_EQ(Read_Counter_Within(Impatient), VibStatusTimeout) << Last_Status();
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+        EXPECT_EQ(value, 42);
     }
 }
 
 TEST_F(Transports, A_Serial_Line_That_Is_Never_Finished_Costs_Only_Its_Own_Command)
 {
-    Open_Impatiently(Transport::Serial);
-    controller.Deliver_Next(Instead({{Bytes_Of("AgAAAA")}}));
-    Expect_Timeout_And_Recovery();
+    // The start of the line comes with the reply before it, so it is there when the short wait begins.
+    Open_Adjustable(Transport::Serial);
+    controller.Deliver_Next([](Bytes reply) {
+        reply.push_back('A');
+        return std::vector<Piece>{{reply}};
+    });
+    controller.Deliver_Next(Instead({}));
+    EXPECT_EQ(Read_Counter(), 0);
+    EXPECT_EQ(Read_Counter_Within(1s), VibStatusTimeout);
+    EXPECT_EQ(Read_Counter(), 0) << Last_Status();
 }
 
 TEST_F(Transports, A_Reply_In_Single_Bytes_Is_Put_Together)
 {
-    // On the serial port the whole takes longer than the timeout, which each byte renews.
-    for (const auto& [transport, gap] : {std::pair(Transport::Tcp, 1ms), {Transport::Serial, 15ms}}) {
-        Open_Impatiently(transport);
+    // On the serial port the 33 bytes take longer than the timeout, which each of them renews.
+    const std::tuple<Transport, std::chrono::milliseconds, Seconds> cases[] = {{Transport::Tcp, 1ms, Patient},
+                                                                               {Transport::Serial, 100ms, 3s}};
+    for (const auto& [transport, gap, timeout] : cases) {
+        Open_Adjustable(transport);
         controller.Deliver_Next([delay = gap](const Bytes& reply) {
             std::vector<Piece> pieces;
             for (const uint8_t byte : reply)
@@ -117,7 +173,7 @@ TEST_F(Transports, A_Reply_In_Single_Bytes_Is_Put_Together)
             return pieces;
         });
         value = 0;
-        EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+        EXPECT_EQ(Read_Counter_Within(timeout), 0) << Last_Status();
         EXPECT_EQ(value, Counter_Value);
     }
 }
@@ -173,21 +229,21 @@ TEST_F(Transports, An_Impossible_Packet_Size_Ends_The_Stream_Until_It_Is_Reopene
         EXPECT_EQ(Read_Counter(), VibStatusInvalidResponseFormat) << size;
     }
 
-    Open_Impatiently(Transport::Tcp);
+    Open_Adjustable(Transport::Tcp);
     controller.Deliver_Next(Announcing(Limit));
-    EXPECT_EQ(Read_Counter(), VibStatusTimeout);
+    EXPECT_EQ(Read_Counter_Within(Impatient), VibStatusTimeout);
 }
 
 TEST_F(Transports, Chatter_On_A_Serial_Port_Does_Not_Renew_The_Timeout)
 {
-    Open_Impatiently(Transport::Serial);
+    Open_Adjustable(Transport::Serial);
     controller.Deliver_Next(After_Chatter({Bytes_Of("21.5")}));
-    EXPECT_EQ(Read_Counter(), VibStatusTimeout) << Last_Status();
+    EXPECT_EQ(Read_Counter_Within(Impatient), VibStatusTimeout) << Last_Status();
 }
 
 TEST_F(Transports, A_Serial_Line_Beyond_The_Size_Limit_Is_Refused_And_Skipped)
 {
-    IO::Controller link(20.0F, IO::OpenSerialCommunication(IO::FromUtf8(Serial_Port()), 115200, 30));
+    IO::Controller link(Patient.count(), IO::OpenSerialCommunication(IO::FromUtf8(Serial_Port()), 115200, 30));
     const auto read = [&] { return link.Get<std::string>({IO::DeviceType::Controller}, IO::DeviceCommand::Name); };
 
     controller.Answer_Next(Text("eleven char"));
@@ -203,7 +259,8 @@ TEST_F(Transports, A_Serial_Line_That_Is_No_Packet_Fails_One_Command)
     const std::pair<const char*, const char*> cases[] = {
         {"AAAAA\n", "Invalid response format: The device sent a response with an invalid format. ( - Device"},
         {"AAA\r\n", "attempt to decode a value not in base64 char set"},
-        {"\n", "Timeout: "}};
+        {"\n", "Timeout: The device is not responding within the timeout. A command was sent to the device but it is "
+               "not responding. ( - Device Command: 291)"}};
     Open(Transport::Serial);
     for (const auto& [line, status] : cases) {
         controller.Deliver_Next(Instead({{Bytes_Of(line)}}));
@@ -228,17 +285,33 @@ TEST_F(Transports, Only_The_Controllers_Own_Datagrams_Count)
     EXPECT_EQ(Read_Counter(), VibStatusSystemError);
     EXPECT_THAT(Last_Status(), HasSubstr("Failed to read: "));
 
-    Open_Impatiently(Transport::Udp);
+    Open_Adjustable(Transport::Udp);
     controller.Deliver_Next(After_Chatter({Bytes_Of("hello"), 0ms, Piece::From_Stranger}));
-    EXPECT_EQ(Read_Counter(), VibStatusTimeout);
+    EXPECT_EQ(Read_Counter_Within(Impatient), VibStatusTimeout);
 }
 
 TEST_F(Transports, Answers_To_Other_Requests_Do_Not_Renew_The_Timeout)
 {
-    Open_Impatiently(Transport::Tcp);
-    controller.Deliver_Next(After_Chatter({Response_Packet(500, Int32(1))}));
-    EXPECT_EQ(Read_Counter(), VibStatusTimeout);
+    Open_Adjustable(std::make_unique<Confused_Peer>());
+    EXPECT_EQ(Read_Counter_Within(Impatient), VibStatusTimeout);
     EXPECT_THAT(Last_Status(), EndsWith("(Collecting the response packet has been timed out. - Device Command: 291)"));
+}
+
+TEST_F(Transports, A_Host_Is_Found_By_Its_Name)
+{
+    using boost::asio::ip::tcp;
+    boost::asio::io_context context;
+    boost::system::error_code error;
+    if (tcp::resolver(context).resolve(tcp::v4(), "localhost", "", tcp::resolver::address_configured, error).empty())
+        GTEST_SKIP() << "A machine that has only its loopback resolves no names.";
+
+    for (const auto open : {VibOpenTcpEthernetCommunication, VibOpenUdpEthernetCommunication}) {
+        ASSERT_EQ(open(&handle, "localhost", Patient_Ms), 0) << Last_Status();
+        char address[16] = "";
+        VibDeviceIPAddress(handle, address, sizeof address);
+        EXPECT_STREQ(address, "127.0.0.1");
+        VibCloseCommunication(handle);
+    }
 }
 
 TEST_F(Transports, A_Peer_That_Cannot_Be_Reached_Is_A_System_Error)

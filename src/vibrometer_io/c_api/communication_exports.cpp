@@ -63,18 +63,16 @@ void VIB_CALL VibDeviceIPAddress(int32_t communication, char* address, uint32_t 
 
 int32_t VIB_CALL VibHasDevice(int32_t communication, int32_t deviceType, int32_t deviceNumber, bool* installed)
 {
-    return RunApiCall([&] {
-        CheckNotNull(installed);
-        *installed = FindConnection(communication).GetDeviceList().Contains(HostDevice(deviceType, deviceNumber));
+    return RunQuery(installed, [&] {
+        return FindConnection(communication).GetDeviceList().Contains(HostDevice(deviceType, deviceNumber));
     });
 }
 
 int32_t VIB_CALL VibHasCommand(int32_t communication, int32_t deviceType, int32_t deviceNumber, int32_t command,
                                bool* supported)
 {
-    return RunApiCall([&] {
-        CheckNotNull(supported);
+    return RunQuery(supported, [&] {
         const auto& commands = FindConnection(communication).GetSupportedCommands(HostDevice(deviceType, deviceNumber));
-        *supported = ContainsCommand(commands, command);
+        return ContainsCommand(commands, command);
     });
 }

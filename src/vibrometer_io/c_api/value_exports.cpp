@@ -10,10 +10,7 @@ namespace {
 template <typename T>
 int32_t RunGetValue(const CommandTarget& target, T* value)
 {
-    return RunApiCall([&] {
-        CheckNotNull(value);
-        *value = target.GetController().Get<T>(target.device, target.command);
-    });
+    return RunQuery(value, [&] { return target.GetController().Get<T>(target.device, target.command); });
 }
 
 template <typename T>

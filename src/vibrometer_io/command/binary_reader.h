@@ -18,7 +18,6 @@ public:
     explicit BinaryReader(std::span<const uint8_t> data) : data_(data) {}
 
     size_t Remaining() const { return data_.size() - position_; }
-    const uint8_t* Current() const { return data_.data() + position_; }
 
     void CheckRange(size_t count) const
     {

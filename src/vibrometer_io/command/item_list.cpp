@@ -1,5 +1,7 @@
 #include "vibrometer_io/command/item_list.h"
 
+#include <boost/numeric/conversion/cast.hpp>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -58,7 +60,7 @@ void ItemList::SetCurrentItem(const std::wstring& name)
     if (found == names_.end())
         throw std::logic_error("Invalid item for item list: \"" + ToUtf8(name) + "\" (Cmd: " + ToString(command_) +
                                ")");
-    SetCurrentIndex(static_cast<int16_t>(found - names_.begin()));
+    SetCurrentIndex(boost::numeric_cast<int16_t>(found - names_.begin()));
 }
 
 const std::wstring& ItemList::NameAt(int16_t index) const

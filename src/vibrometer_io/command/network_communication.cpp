@@ -45,6 +45,7 @@ uint16_t BindFreeLocalPort(Socket& socket)
 template <typename Protocol>
 typename Protocol::endpoint ResolveEndpoint(asio::io_context& context, const std::string& host, uint16_t port)
 {
+    // The resolver refuses even a dotted address while the machine has no network beyond its loopback.
     boost::system::error_code error;
     if (const auto address = asio::ip::make_address_v4(host, error); !error)
         return {address, port};

@@ -61,8 +61,7 @@ inline constexpr PayloadType PayloadTypeOf<std::vector<T>> = PayloadTypeOf<T>;
 
 /// A number, a vector of numbers or a text.
 template <typename T>
-concept PayloadValue = PayloadTypeOf<T>
-!= PayloadType::None;
+concept PayloadValue = (PayloadTypeOf<T> != PayloadType::None);
 
 template <PayloadValue T>
 Payload ToPayload(const T& value)
