@@ -66,7 +66,7 @@ static void Print_Loop(Hysteresis_Request* request)
 
     const Tester_Request_Block* run = &request->Common;
     const double sense_nF = run->Reference_Value / 1000.0 / run->Reference_Scale;
-    const double gain = fabs((double)description.Gains[run->Amplification_Level] / description.Gain_Scale);
+    const double gain = fabs((double)description.Gains[run->Amplification_Level] / QMB_UNITY_GAIN(&description));
     const double nC_per_count = Volts_Per_Count(adc.Sense.Full_Scale_mV, adc.Sense.Bits) * sense_nF / gain;
     const double volts_per_count = Volts_Per_Count(adc.Drive_Voltage.Full_Scale_mV, adc.Drive_Voltage.Bits);
 

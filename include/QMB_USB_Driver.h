@@ -287,7 +287,7 @@ typedef struct Tester_Capability_Record {
     int32_t Sequencer_Time_Divisor; /**< [343] The tick of the sequencer's delays. */
     int32_t Reserved_344;
     int32_t Multipass_Sample_Delay; /**< [345] In words, on top of Fast_Clock_Lag.All_Channels. */
-    int32_t Gain_Scale;             /**< [346] What the host divides the gain table by. */
+    int32_t Gain_Scale;             /**< [346] The unit of the gain table; see QMB_UNITY_GAIN. */
     int32_t Reserved_347[18];
 } Tester_Capability_Record;
 
@@ -779,7 +779,8 @@ bool QMB_CALL Execute_LRN_Waveform(Waveform_Request* request);
 
 /**
  * Families 100 to 103: starts a DC bias, finds the level (0 to 7) that suits the sample's current and reads it ten
- * times, which takes a second for each level tried. The point's Charge is the mean. The bias stays on.
+ * times, which takes a second for each level tried. The point's Charge is the mean. The bias stays on after a
+ * good point; after any other the drive is at rest.
  * Returns true when the request was refused or the amplifier reports a fault. Either way the outcome is Error_Code.
  */
 bool QMB_CALL Read_One_Point(DC_Bias_Request* request, Result_Record* point);
@@ -787,13 +788,16 @@ bool QMB_CALL Read_One_Point(DC_Bias_Request* request, Result_Record* point);
 /**
  * Starts a DC bias given in volts, choosing the amplifier's range or gain itself. With use_high_voltage it goes through
  * route `channel` (1 or 2) of the external amplifier. False, after a message box, when the bias was not started.
- * It is never started over an earlier output that has not been cancelled.
+ * It is never started over a running output, nor after a failed one that has not been cancelled. An amplifier that is
+ * wired permanently into the drive cannot be bypassed, so it is refused without use_high_voltage. Route 1 is served
+ * only while a second board is present.
  */
 bool QMB_CALL Run_DCBias(double volts, uint8_t use_high_voltage, int32_t channel);
 
 /**
  * How many points a waveform should have, given its amplitude in volts and its period in milliseconds. It selects the
- * amplifier's range or gain for that amplitude; 0, after a message box, when no gain will do.
+ * amplifier's range or gain for that amplitude; 0, after a message box, when no gain will do, when the switch fails, or
+ * when it would have to be made under a running output.
  * `mode` is the host's drive profile. For profile 1 the count is the first three characters of the file at `path`
  * (-1 when it cannot be opened). Unless keep_clock is set, short waveforms on families 101 to 103 get 0.1 us a point.
  */
@@ -881,7 +885,7 @@ typedef struct Clock_Info_Record {
     int32_t Clock_Points;
     int32_t Max_Points;
     int32_t Reserved_36[3];
-    double Requested_Period; /**< In: times 100000, it is compared with the model's Fast_Clock_Threshold. */
+    double Requested_Period; /**< In: the fast clock serves while 100000 times this is below Fast_Clock_Threshold. */
 } Clock_Info_Record;
 
 QMB_CHECK_OFFSET(Clock_Info_Record, Requested_Period, 48);
@@ -907,8 +911,7 @@ typedef struct Internal_Amplifier_Description {
 
 /**
  * Ask for it after a measurement: the gains are those of the signal path as that run switched it. A result's charge is
- * its Charge in volts of the sense converter x the request's sense element x |Gain_Scale / Gains[level]|.
- * After a run in the fast waveform mode of families 100 to 103, take 1000000 in the place of Gain_Scale.
+ * its Charge in volts of the sense converter x the request's sense element x |QMB_UNITY_GAIN / Gains[level]|.
  */
 typedef struct Tester_Description_Record {
     int32_t Max_Compensation_Length_us;
@@ -922,6 +925,13 @@ typedef struct Tester_Description_Record {
 QMB_CHECK_OFFSET(Tester_Description_Record, Amplifier, 100);
 QMB_CHECK_OFFSET(Tester_Description_Record, Amplifier.Name, 148);
 QMB_CHECK_SIZE(Tester_Description_Record, 180);
+
+/**
+ * The entry of a description's Gains that stands for a gain of 1. That is its Gain_Scale, except that a table without a
+ * level 7 always counts millionths: families 100 to 103 change to such a table for short runs, and keep their
+ * Gain_Scale.
+ */
+#define QMB_UNITY_GAIN(description) ((description)->Gains[7] == 0 ? 1000000 : (description)->Gain_Scale)
 
 /** All 0 for a channel without a board. */
 typedef struct External_Amplifier_Board {

@@ -58,6 +58,8 @@ inline const Load_State Run_State{Fast_Waveform_Mode,
 
 /// A DC bias or waveform started through the coded entry is running. Written by that entry and by Cancel_Measurement.
 inline bool Output_Active = false;
-inline const Load_State Output_State{Output_Active};
+/// The tester was sent an output, by whichever export, and neither a cancel nor a measurement has ended it since.
+inline bool Output_Started = false;
+inline const Load_State Output_State{Output_Active, Output_Started};
 
 } // namespace qmb

@@ -8,6 +8,7 @@
 #include "accessories/amplifiers/external_200v.h"
 #include "accessories/amplifiers/internal_amplifier.h"
 #include "common/amplifier_state.h"
+#include "common/run_state.h"
 #include "platform/host.h"
 #include "tester/usb_link.h"
 
@@ -27,6 +28,19 @@ Record Query(Tester_IOCTL code, Record record = {})
 const External_Amplifier_Range& First_Route(const Accessory_Configuration_Record& accessories)
 {
     return accessories.Ranges[0][0];
+}
+
+bool Switch_External_Gain(int32_t gain)
+{
+    const bool selected = Output_Started ? gain == External_Amp_Gain : Select_External_Amp_Gain(gain);
+    return selected || !External_200_V_Amp_Present;
+}
+
+bool Switch_Internal_Range(int32_t index)
+{
+    if (Output_Started)
+        return index == std::max(Current_Amp_Range_Index, 0);
+    return Select_Internal_Amp_Range(index) == Error::None;
 }
 
 void Show_Voltage_Too_High(double highest_scale)
@@ -69,7 +83,7 @@ Accessory_Configuration_Record Client_Get_Accessory_Configuration()
 
 Gain_Scales Compute_External_Gain_Scales(const Accessory_Configuration_Record& accessories)
 {
-    if (First_Route(accessories).Kind != Range_Kind::Switched_Gain_Slow)
+    if (First_Route(accessories).Kind != Range_Kind::Switched_Gain_Slow || Output_Started)
         return Nominal_Scales;
     Gain_Scales scales{};
     for (size_t k = 0; k < scales.size(); ++k) {
@@ -84,7 +98,7 @@ Range_Choice Choose_External_Gain(double volts, const Gain_Scales& scales, const
 {
     for (size_t k = 0; k < scales.size(); ++k) {
         if (std::abs(volts / scales[k]) <= std::abs(From_Thousandths(drive.Level.Full_Scale_mV))) {
-            const bool switched = Select_External_Amp_Gain(External_Gains[k]) || !External_200_V_Amp_Present;
+            const bool switched = Switch_External_Gain(External_Gains[k]);
             accessories = Client_Get_Accessory_Configuration();
             return switched ? Range_Choice::Selected : Range_Choice::Switch_Failed;
         }
@@ -106,7 +120,7 @@ Internal_Range Select_Internal_Range_For_Voltage(double volts)
         static_cast<int32_t>(std::min<uint32_t>(Amplifier_Range_Table.Range_Count, Max_Amplifier_Ranges));
     for (int32_t index = 0; index < count; ++index)
         if (std::abs(From_Thousandths(Amp_Range(index).Voltage_Limit)) > std::abs(volts))
-            return {.index = index, .switch_failed = Select_Internal_Amp_Range(index) != Error::None};
+            return {.index = index, .switch_failed = !Switch_Internal_Range(index)};
     platform::Show_Message("Voltage + Bias exceed capabilities of the tester", "Internal Amplifier Selection",
                            platform::Icon::None);
     return {};

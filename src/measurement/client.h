@@ -31,6 +31,9 @@ constexpr bool Is_Route_Number(int32_t channel)
 /// The output per volt of drive at each gain of the external 200 V amplifier, from the lowest gain up.
 using Gain_Scales = std::array<double, 4>;
 
+// None of the following switches a gain or a range under a running output, whose voltage that would multiply. A switch
+// that is withheld counts as failed.
+
 /// Leaves an amplifier whose scales have to be read at its highest gain.
 Gain_Scales Compute_External_Gain_Scales(const Accessory_Configuration_Record& accessories);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "QMB_USB_Driver.h"
+#include "accessories/amplifiers/internal_amplifier.h"
 #include "accessories/amplifiers/task_preparation.h"
 #include "common/amplifier_state.h"
 #include "common/drive_offset.h"
@@ -43,7 +44,7 @@ struct Block {
 
 Error::Code Check_Hardware_State(const Tester_Request_Block& request)
 {
-    if (HV_Interface_Detected && request.Amplifier_Mode < 2)
+    if (HV_Interface_Detected && request.Amplifier_Mode <= Internal_Amplifier_Mode)
         return Error::High_Voltage_Mode_Required;
     // The offset of the other families goes with their range packet, so their set-ups choose it.
     if (!Family_Is(Family_48, Family_101, Family_102, Family_103))

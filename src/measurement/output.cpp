@@ -14,18 +14,12 @@
 #include "measurement/task_setup.h"
 
 namespace qmb {
-namespace {
-
-bool Output_Started = false;
-const Load_State Started_State{Output_Started};
 
 void Stop_Drive()
 {
     Abort_Task();
     Return_Drive_To_Rest();
 }
-
-} // namespace
 
 bool Output_May_Be_Running()
 {
@@ -38,7 +32,7 @@ Error::Code Begin_Output_Task(Tester_Request_Block& request)
     request.Amplification_Level = std::max(request.Amplification_Level, 0);
     if (!Task_Buffers_Allocated())
         return Error::Generic;
-    return request.Amplifier_Mode == 1 ? Check_Amplifier_Ready_For_Task(request) : Error::None;
+    return request.Amplifier_Mode == Internal_Amplifier_Mode ? Check_Amplifier_Ready_For_Task(request) : Error::None;
 }
 
 Error::Code Start_Output(Tester_Request_Block& request, const Task_Description& task, int32_t largest_drive_code)

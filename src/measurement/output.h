@@ -14,7 +14,7 @@ namespace qmb {
 inline bool Waveform_Continuous = false;
 inline const Load_State Waveform_State{Waveform_Continuous};
 
-/// An output has been started, through the coded entry or past it, and not cancelled since.
+/// The tester may be playing an output, or the coded entry counts one as active.
 bool Output_May_Be_Running();
 
 /// Clears the request's outcome, and says whether the tester and its internal amplifier can take an output.
@@ -23,7 +23,9 @@ Error::Code Begin_Output_Task(Tester_Request_Block& request);
 Error::Code Start_Output(Tester_Request_Block& request, const Task_Description& task, int32_t largest_drive_code);
 /// Writes the outcome. After a failed transfer nobody knows what the tester plays, so that also shuts it down.
 void Finish_Output_Task(Tester_Request_Block& request, Error::Code outcome);
-/// Stops the tester, rests the drive and idles the request's amplifiers.
+/// Rests the drive. A running task would overwrite the rest level, so it is stopped first.
+void Stop_Drive();
+/// The same, and idles the request's amplifiers.
 void Shut_Output_Down(const Tester_Request_Block& request);
 
 /// The same for whatever runs, on both channels; the coded entry takes measurements again afterwards.

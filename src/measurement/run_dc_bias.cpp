@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "QMB_USB_Driver.h"
+#include "accessories/amplifiers/internal_amplifier.h"
 #include "common/conversions.h"
 #include "common/export_guard.h"
 #include "common/run_state.h"
@@ -31,7 +32,7 @@ std::optional<Bias_Path> Internal_Path(double volts)
     const Internal_Range range = Select_Internal_Range_For_Voltage(volts);
     if (range.switch_failed)
         return Refuse(General_Failure);
-    return Bias_Path{range.index != 0 ? 1 : 0, range.Scale()};
+    return Bias_Path{range.index != 0 ? Internal_Amplifier_Mode : 0, range.Scale()};
 }
 
 std::optional<Bias_Path> High_Voltage_Path(double volts, int32_t channel,

@@ -10,6 +10,7 @@
 #include "common/conversions.h"
 #include "common/export_guard.h"
 #include "measurement/client.h"
+#include "platform/host.h"
 #include "tester/models.h"
 
 namespace qmb {
@@ -74,15 +75,29 @@ int32_t Read_Point_Count(const char* path)
     return static_cast<int32_t>(std::strtol(digits.data(), nullptr, 10));
 }
 
-/// Selects the range for a voltage and returns its scale; nothing when the external amplifier cannot reach it.
+std::nullopt_t Report_Failed_Switch()
+{
+    platform::Show_Message("The amplifier could not be switched to the range for this voltage", "DC Voltage Error",
+                           platform::Icon::None);
+    return std::nullopt;
+}
+
+/// Selects the range for a voltage and returns its scale; nothing, after a box, when that cannot be done.
 std::optional<double> Select_Scale(double volts, bool high_voltage, int32_t channel, const Drive_Info_Record& drive)
 {
     Accessory_Configuration_Record accessories = Client_Get_Accessory_Configuration();
-    if (!high_voltage || !Is_Route_Number(channel))
-        return Select_Internal_Range_For_Voltage(volts).Scale();
-    if (Choose_External_Gain(volts, Compute_External_Gain_Scales(accessories), drive, accessories) ==
-        Range_Choice::Voltage_Too_High)
+    if (!high_voltage || !Is_Route_Number(channel)) {
+        const Internal_Range range = Select_Internal_Range_For_Voltage(volts);
+        if (range.switch_failed)
+            return Report_Failed_Switch();
+        return range.Scale();
+    }
+    const Range_Choice choice =
+        Choose_External_Gain(volts, Compute_External_Gain_Scales(accessories), drive, accessories);
+    if (choice == Range_Choice::Voltage_Too_High)
         return std::nullopt;
+    if (choice == Range_Choice::Switch_Failed)
+        return Report_Failed_Switch();
     return From_Thousandths(accessories.Ranges[0][channel - 1].Gain);
 }
 

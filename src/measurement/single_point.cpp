@@ -91,7 +91,10 @@ bool Read_At_Suitable_Level(DC_Bias_Request& request, DC_Table table, Result_Rec
         }
         level += series.level_step;
     }
-    outcome = series.accepted == 0 ? Error::Too_Many_Amplification_Loops : Error::None;
+    if (series.accepted == 0)
+        outcome = Error::Too_Many_Amplification_Loops;
+    else
+        level -= series.level_step; // The mean stands, and belongs to the level at which it was read.
     return true;
 }
 
@@ -109,17 +112,19 @@ bool Read_Single_Point(DC_Bias_Request& request, Result_Record& point)
     if (common.Error_Code != Error::None)
         return false;
 
-    // The bias stays on only after a good point. The running task would overwrite a rest level, so it is stopped too.
-    bool good = false;
+    // The bias stays on only after a good point. A current that is merely out of range leaves the amplifier in its
+    // range, on which the host's next point counts.
+    bool healthy = false;
     const auto make_safe = gsl::finally([&] {
-        if (!good)
+        if (!healthy || common.Error_Code == Error::Read_Back_Failed)
             Shut_Output_Down(common);
+        else if (common.Error_Code != Error::None)
+            Stop_Drive();
     });
     platform::Sleep(20ms);
     const bool read = Read_At_Suitable_Level(request, table, point);
     Single_Point_Level = common.Amplification_Level;
-    const bool healthy = read && !Check_Amplifier_Fault_During_Task(common);
-    good = healthy && common.Error_Code == Error::None;
+    healthy = read && !Check_Amplifier_Fault_During_Task(common);
     return healthy;
 }
 

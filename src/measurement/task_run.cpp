@@ -32,6 +32,7 @@ Error::Code Start_Acquisition_And_Wait(const Task_Description& task)
 {
     if (const Error::Code failure = Download_Task_Stream(task))
         return failure;
+    Output_Started = false; // The tester holds one task at a time.
     if (const Error::Code failure = Wait_For_Task(Error::Manual_Stop))
         return failure;
     const bool pipeline_lags = Clock_Of(Selected_Capabilities(), Fast_Clock_Selected).second_wait;

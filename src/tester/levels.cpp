@@ -55,9 +55,10 @@ void Scale_For_Parallel_Resistor(Range_Table& table)
 }
 
 /// Long runs, and pulses through the TIA, stay on the largest element and raise the low levels' gain instead.
+/// Not on family 100, whose levels keep their gain: it moves a long run to a higher level.
 void Scale_For_Largest_Element(Range_Table& table)
 {
-    if (!Long_Acquisition && !(TIA_Mode && Header_Task_Code == Task::Pulse))
+    if (Tester_Family == Family_100 || (!Long_Acquisition && !(TIA_Mode && Header_Task_Code == Task::Pulse)))
         return;
     const std::array factors = Tester_Family == Family_48 ? std::array{10, 10, 1} : std::array{100, 100, 10};
     for (size_t level = 0; level < factors.size(); ++level)

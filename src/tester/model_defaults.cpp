@@ -94,7 +94,7 @@ void Set_Ranging(Tester_Capability_Record& record, const Family_Defaults& defaul
     record.Fast_Pulse_Threshold = record.Fast_Mode_Threshold;
     record.Short_Run_Charge_Scale = record.Normal_Charge_Scale = {.Denominator = 1, .Numerator = 1};
     record.Charge_Factor = 1;
-    record.Gain_Scale = defaults.adc_bits == 18 ? 10'000'000 : 1'000'000; // As the gain tables have it.
+    record.Gain_Scale = defaults.adc_bits == 18 ? 10'000'000 : 1'000'000; // As the normal gain tables have it.
     record.Reference_Scale = 1000;
     record.Range_Reference = 5000;
     record.Reference_Resistor = (defaults.samples & Resistor) != 0 ? 2'500'000 : 0;

@@ -193,6 +193,21 @@ TEST_F(Amplified_Test, A_Single_Point_Read_Reports_A_Fault_That_Arises_Under_It)
     Expect_At_Rest();
 }
 
+TEST_F(Amplified_Test, A_Current_Out_Of_Range_Rests_The_Drive_And_Leaves_The_Range_To_The_Next_Point)
+{
+    const auto& amplifier = path->Add<Controller_Amplifier>(Controller_Amplifier::Sequenced_500V);
+    Select();
+    ASSERT_EQ(Set_Internal_Amp_Level(1), 0U);
+    tester->on_in[0x29] = [](auto, auto) { return sim::Bytes{1}; };
+    const auto request = Bias(2);
+    request->Common.Amplifier_Mode = 1;
+    Result_Record point{};
+    EXPECT_FALSE(Read_One_Point(request.get(), &point));
+    EXPECT_EQ(request->Common.Error_Code, 15);
+    Expect_At_Rest();
+    EXPECT_TRUE(amplifier.Engaged());
+}
+
 TEST_F(Amplified_Test, The_Route_Code_Selects_Route_3_And_The_Options_Idle_The_Internal_Amplifier)
 {
     const auto& board = path->Add<Amplifier_Board>();
@@ -311,6 +326,15 @@ TEST_F(Amplified_Test, A_Bias_In_Volts_Touches_Nothing_Under_A_Running_Output)
     }
 }
 
+TEST_F(Amplified_Test, A_Bias_In_Volts_Does_Not_Bypass_A_Permanent_Amplifier)
+{
+    path->Add<External_200V_Amplifier>();
+    Select();
+    EXPECT_FALSE(Run_DCBias(5, 0, 0));
+    EXPECT_THAT(Take(Event::Message_Box), ElementsAre(General_Failure));
+    EXPECT_THAT(sequencer->runs, IsEmpty());
+}
+
 TEST_F(Amplified_Test, A_Bias_In_Volts_Is_Not_Started_In_A_Range_That_Did_Not_Switch)
 {
     path->Add<Controller_Amplifier>(Controller_Amplifier::Stepped_200V);
@@ -339,6 +363,48 @@ TEST_F(Amplified_Test, The_Point_Count_Follows_The_Step_Of_The_Chosen_Gain)
     EXPECT_EQ(amplifier.Gain(), 1);
     EXPECT_EQ(Set_Points(250, 0, 64, 2, 1000, 1, 1, 0, 0, nullptr), 0);
     EXPECT_EQ(Take(Event::Message_Box).size(), 1U);
+}
+
+TEST_F(Amplified_Test, Asking_For_A_Point_Count_Never_Changes_The_Voltage_Of_A_Running_Output)
+{
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external);
+        Plug(101);
+        if (external)
+            path->Add<External_200V_Amplifier>();
+        else
+            path->Add<Controller_Amplifier>(Controller_Amplifier::Stepped_200V);
+        Select();
+        const auto points_for = [&](double volts) {
+            return Set_Points(volts, 0, 64, 2, 64, external, 1, 0, 0, nullptr);
+        };
+        ASSERT_EQ(points_for(5), 65);
+        ASSERT_EQ(Outcome(Tester_IOCTL_DC_Bias, external ? Routed_Bias(5) : Bias(5)), 0);
+
+        world.tamper = [this](auto&, auto&) { EXPECT_NEAR(sequencer->Sample_Volts(), 5, 0.02); };
+        EXPECT_EQ(points_for(8), 65);
+        EXPECT_THAT(Take(Event::Message_Box), IsEmpty());
+        EXPECT_EQ(points_for(150), 0);
+        EXPECT_EQ(Take(Event::Message_Box).size(), 1U);
+        world.tamper = nullptr;
+        EXPECT_EQ(path->Gain(), 1);
+
+        Cancel_LRN_Waveform_or_Bias();
+        EXPECT_EQ(points_for(150), 65);
+        EXPECT_EQ(path->Gain(), -20);
+    }
+}
+
+TEST_F(Amplified_Test, An_Output_That_A_Measurement_Has_Replaced_No_Longer_Holds_The_Range)
+{
+    path->Add<Controller_Amplifier>(Controller_Amplifier::Stepped_200V);
+    Select();
+    Execute_LRN_DC_Bias(Bias(5).get());
+    const auto loop = New_Request<Hysteresis_Request>(10);
+    loop->Point_Count = 10;
+    loop->Period_Per_Point = 10000;
+    ASSERT_EQ(Outcome(Tester_IOCTL_Hysteresis, loop), 0);
+    EXPECT_TRUE(Run_DCBias(150, 0, 0));
 }
 
 } // namespace

@@ -112,13 +112,14 @@ TEST_F(Information_Test, The_Sensor_Testers_Description_Has_No_Amplifier)
 TEST_F(Information_Test, The_Records_Turn_Counts_Into_A_Capacitors_Charge_On_Every_Model)
 {
     for (const Model& model : Measuring_Models) {
-        for (const double farads : {40e-12, 1e-9}) {
+        // A run of more than 50 ms takes another signal path on the large testers, and rescales their gains.
+        for (const auto& [farads, period] : {std::pair{40e-12, 200'000}, {1e-9, 200'000}, {10e-12, 2'000'000}}) {
             SCOPED_TRACE(testing::Message() << model << " with " << farads);
             Connect(model, sim::Sample::Capacitor(farads));
             const auto request = New_Request<Hysteresis_Request>(5);
             request->Common.Auto_Amplification = 1;
             request->Point_Count = 5;
-            request->Period_Per_Point = model.fast_twin ? 10000 : 200000;
+            request->Period_Per_Point = model.fast_twin ? 10'000 : period;
             std::span(&request->Point_Voltages[0], 5)[2] = Voltage(5);
             ASSERT_EQ(Outcome(Tester_IOCTL_Hysteresis, request), 0);
 
@@ -129,7 +130,7 @@ TEST_F(Information_Test, The_Records_Turn_Counts_Into_A_Capacitors_Charge_On_Eve
             const Tester_Request_Block& run = request->Common;
             const double volts =
                 std::ldexp(request.Results()[2].Charge, 1 - adc.Sense.Bits) * adc.Sense.Full_Scale_mV / 1000;
-            const double unity = model.fast_twin ? 1e6 : description.Gain_Scale;
+            const double unity = QMB_UNITY_GAIN(&description);
             const double gain = std::abs(description.Gains[run.Amplification_Level] / unity);
             EXPECT_NEAR(volts * 1e-12 * run.Reference_Value / run.Reference_Scale / gain, 5 * farads, 0.05 * farads);
         }

@@ -88,6 +88,7 @@ TEST_F(Single_Point_Test, Judges_Each_Reading_And_Reports_When_None_Was_Accepted
         {"over range on the fourth", 7, {20000, 30000, 40001, 125000}, 0, 7, 30000},
         {"over range at once", 6, {125000}, 15, 7, 0},
         {"never settles", 3, {125000, 1, 125000, 1, 125000, 1, 125000, 1}, 3, 3, 0},
+        {"one reading in the last series", 3, {125000, 1, 125000, 1, 125000, 1, 125000, 20000, 1}, 0, 4, 20000},
     };
     for (const auto& [what, first_level, readings, error, level, mean] : cases) {
         SCOPED_TRACE(what);
