@@ -1411,6 +1411,8 @@ QMB_CHECK_OFFSET(KVT_8876_Matrix_Board_Record, Transfer_Area, 0x78);
 QMB_CHECK_SIZE(KVT_8876_Matrix_Board_Record, 376);
 
 KVT_8876_Matrix_Board_Record* QMB_CALL Get_KVT_8876_VStik_Matrix_Board(void);
+/** As at every selection: identifies the board afresh, and puts its relays to rest and both DACs to 0 V. */
+void QMB_CALL Reset_KVT_8876_Matrix_Board(void);
 /** Identifies the board, reads its status and copies the record out. 161: not attached; 163: the read failed. */
 int32_t QMB_CALL KVT_8876_Read_Status(KVT_8876_Matrix_Board_Record* copy);
 

@@ -39,7 +39,7 @@ struct Thermocouple {
 struct Philtec_Sensor {
     /// By the first word of the line. The sensor repeats a line that is not here.
     std::map<std::string, std::string> answers{
-        {"/getConfig", "getConfig serial 2417 fwVer 3.105 modelCode dd HWcode D-Dx units um\r\n"},
+        {"/getConfig", "getConfig serial 2417 fwVer 3.25 modelCode dd HWcode D-Dx units um\r\n"},
         {"/T", "T out 4.125 OG 61.5 og 12.25\r\n"},
     };
     bool connected = true;

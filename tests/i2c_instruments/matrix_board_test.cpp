@@ -12,7 +12,7 @@ protected:
 
 TEST_F(Matrix_Board, ResetIdentifiesItAndPutsRelaysAndDACsAtRest)
 {
-    Reselect();
+    Reset_KVT_8876_Matrix_Board();
     EXPECT_THAT(Take_At({0xD8}), ElementsAre("W D8: 04 CF 20", "W D8: 06 C8 20 00 00", "W D8: 06 C8 20 00 20",
                                              "W D8: 06 C8 08 00 40", "W D8: 05 C0 02 00", "W D8: 05 C1 00 0F",
                                              "W D8: 08 C5 04 1E 18 00 00", "W D8: 08 C5 04 1E 19 27 10"));

@@ -38,7 +38,7 @@ TEST_F(Chamber, Listing_Starts_It_Up_With_The_Heater_Off_And_The_Probe_Retracted
     EXPECT_EQ(record.Calibration_Word, 300U);
     EXPECT_STREQ(record.Sensor.Model, "D-Dx");
     EXPECT_STREQ(record.Sensor.Serial_Number, "2417");
-    EXPECT_STREQ(record.Sensor.Firmware_Version, "3.105");
+    EXPECT_STREQ(record.Sensor.Firmware_Version, "3.25");
     EXPECT_EQ(record.Sensor.Out, 4.125);
     EXPECT_EQ(record.Sensor.OG, 61.5);
     EXPECT_EQ(record.Temperature_Limit, 99.0);
@@ -333,7 +333,7 @@ TEST_F(Chamber, Sensor_Fields_Are_Clipped_And_Left_Alone_When_The_Answer_Lacks_T
     EXPECT_EQ(Thermex_77TX_Get_Philtec_Config(), 0);
     EXPECT_EQ(Thermex_77TX_Get_Philtec_Target(), 0);
     EXPECT_STREQ(record.Sensor.Serial_Number, "0123456789ABC");
-    EXPECT_STREQ(record.Sensor.Firmware_Version, "3.105");
+    EXPECT_STREQ(record.Sensor.Firmware_Version, "3.25");
     EXPECT_EQ(record.Sensor.Out, 15.0);
     EXPECT_EQ(record.Sensor.OG, 61.5);
 }

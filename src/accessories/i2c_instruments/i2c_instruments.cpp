@@ -1,9 +1,9 @@
 #include "accessories/i2c_instruments/i2c_instruments.h"
 
+#include "QMB_USB_Driver.h"
 #include "accessories/i2c_instruments/current_source.h"
 #include "accessories/i2c_instruments/klns.h"
 #include "accessories/i2c_instruments/lcr_meter/lcr_meter.h"
-#include "accessories/i2c_instruments/matrix_board.h"
 #include "accessories/i2c_instruments/me_fixture.h"
 #include "accessories/i2c_instruments/signal_generator.h"
 

@@ -1,5 +1,4 @@
-#include "accessories/i2c_instruments/matrix_board.h"
-
+// The 8876 matrix board: relays that switch the sample lines, and two DACs.
 #include "QMB_USB_Driver.h"
 #include "accessories/bus/addresses.h"
 #include "accessories/bus/smart_accessory.h"
@@ -142,17 +141,6 @@ int32_t With_Identified_Board(Body body, KVT_8876_Matrix_Board_Record* copy = nu
 
 } // namespace
 
-void Reset_KVT_8876_Matrix_Board()
-{
-    Board = Defaults();
-    KVT_8876_Read_Status(nullptr);
-    KVT_8876_Read_Calibration(nullptr);
-    KVT_8876_Set_INx_OUTx_Relays(In_Out_At_Rest);
-    KVT_8876_Set_BANKx_BUFx_Relays(Banks_At_Rest, Buffers_At_Rest);
-    KVT_8876_Set_DacA_Volts(0.0);
-    KVT_8876_Set_DacB_Volts(0.0);
-}
-
 } // namespace qmb
 
 using namespace qmb;
@@ -195,4 +183,15 @@ int32_t QMB_CALL KVT_8876_Set_DacA_Volts(double volts)
 int32_t QMB_CALL KVT_8876_Set_DacB_Volts(double volts)
 {
     return With_Identified_Board([&] { return Set_DAC(DAC_Chip::B, volts); });
+}
+
+void QMB_CALL Reset_KVT_8876_Matrix_Board()
+{
+    Board = Defaults();
+    KVT_8876_Read_Status(nullptr);
+    KVT_8876_Read_Calibration(nullptr);
+    KVT_8876_Set_INx_OUTx_Relays(In_Out_At_Rest);
+    KVT_8876_Set_BANKx_BUFx_Relays(Banks_At_Rest, Buffers_At_Rest);
+    KVT_8876_Set_DacA_Volts(0.0);
+    KVT_8876_Set_DacB_Volts(0.0);
 }
