@@ -44,12 +44,15 @@ Sense_Path Resistor_Ladder_Path(Family family, uint32_t range, uint32_t option)
     return path;
 }
 
-Sense_Path Fast_Path(uint32_t range, uint32_t option)
+Sense_Path Fast_Path(Family family, uint32_t range, uint32_t option)
 {
+    // Into its small capacitor, family 100's middle stage falls short of a tenth.
+    const bool large_capacitor = (range & 0x10) != 0;
+    const double middle_gain = family == Family::F100 && !large_capacitor ? 0.09188 : 0.1;
     return {.fast = true,
             .through_tia = (option & 0x4) != 0,
-            .tia_gain = Sum_Of_Closed(range, {{4, 1}, {2, 0.1}, {1, 0.01}}),
-            .farads = pF * (50 + Sum_Of_Closed(range, {{0x10, 4700}}))};
+            .tia_gain = Sum_Of_Closed(range, {{4, 1}, {2, middle_gain}, {1, 0.01}}),
+            .farads = pF * (large_capacitor ? 4750 : 50)};
 }
 
 Sense_Path Path_Of_Family_45(double unit_farads, double third_element, uint32_t range)
@@ -94,7 +97,7 @@ Sense_Path Switch_Sense_Path(const Hardware& hardware, const Task& task)
     case Family::F120:
         return Path_By_Level(1100 * pF, {11.015453, 1.001405, 0.1}, task.level_byte);
     default:
-        return (task.option_word & 0xC) != 0 ? Fast_Path(task.range_word, task.option_word)
+        return (task.option_word & 0xC) != 0 ? Fast_Path(hardware.family, task.range_word, task.option_word)
                                              : Resistor_Ladder_Path(hardware.family, task.range_word, task.option_word);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "accessories/amplifiers/hv_interface.h"
+#include "accessories/amplifiers/internal_amplifier.h"
 #include "common/amplifier_state.h"
 #include "common/conversions.h"
 #include "common/run_state.h"
@@ -31,9 +32,10 @@ int32_t Drive_Polarity()
 double Scale_Drive_Value(const Tester_Request_Block& request, int32_t value)
 {
     const double own = std::ldexp(value / 1000.0, 1 - Selected_Capabilities().Drive.DAC_Bits);
-    if (request.Amplifier_Mode < 1)
+    if (request.Amplifier_Mode < Internal_Amplifier_Mode)
         return own;
-    const double gain = request.Amplifier_Mode == 1 ? Current_Amp_Range().Gain : HVI_Identity_Cache.range.gain;
+    const double gain =
+        request.Amplifier_Mode == Internal_Amplifier_Mode ? Current_Amp_Range().Gain : HVI_Identity_Cache.range.gain;
     return std::abs(gain) * own / 1000;
 }
 
@@ -147,12 +149,17 @@ private:
         return Build_CV_Task(common_, table_, timing_.divider, timing_.fast_clock);
     }
 
+    [[nodiscard]] Run_Shape Shape() const override
+    {
+        return {.points = 1,
+                .period = Saturate(2 * int64_t{request_.Tickle_Period}),
+                .largest_sense_element = common_.Amplifier_Mode >= Internal_Amplifier_Mode};
+    }
+
     Error::Code Acquire() override
     {
         std::ranges::fill(averages_, Result_Record{});
-        if (const Error::Code failure = Set_Up({.points = 1,
-                                                .period = Saturate(2 * int64_t{request_.Tickle_Period}),
-                                                .largest_sense_element = common_.Amplifier_Mode > 0}))
+        if (const Error::Code failure = Set_Up())
             return failure;
         const int64_t length_us = 2 * int64_t{timing_.Period()} / Ticks_Per_us;
         if (length_us > Selected_Capabilities().Max_Measured_Pulse_us)

@@ -146,6 +146,8 @@ private:
         return Plan_Pass(pass, sweep_, Build_Hysteresis_Task(pass, request_, sweep_.Words(pass), Word_Period()));
     }
 
+    [[nodiscard]] Run_Shape Shape() const override { return Sweep_Shape(request_); }
+
     Error::Code Acquire() override
     {
         if (vibrometer_ && !vibrometer_->Select_First_Output())
@@ -154,7 +156,7 @@ private:
         const int64_t length_us = request_.Point_Count * Time_Step() / Ticks_Per_us;
         if (length_us > Selected_Capabilities().Max_Task_Length)
             return Error::Hysteresis_Period_Too_Long;
-        if (const Error::Code failure = Set_Up({.points = request_.Point_Count, .period = request_.Period_Per_Point}))
+        if (const Error::Code failure = Set_Up())
             return failure;
 
         const bool compensate = common_.Compensation != 0;

@@ -22,6 +22,11 @@ constexpr int64_t Sweep_Length(const Hysteresis_Request& request)
     return int64_t{request.Point_Count} * request.Period_Per_Point;
 }
 
+constexpr Run_Shape Sweep_Shape(const Hysteresis_Request& request)
+{
+    return {.points = request.Point_Count, .period = request.Period_Per_Point};
+}
+
 /// How the request's voltages are laid on a table.
 struct Drive_Profile {
     int32_t words_per_point = 1;

@@ -138,6 +138,13 @@ private:
         return Plan_Pass(pass, sweep_, Build_Leakage_Task(pass, request_, sweep_.Words(pass), Word_Period()));
     }
 
+    [[nodiscard]] Run_Shape Shape() const override
+    {
+        return {.points = request_.Leakage_Point_Count,
+                .period = request_.Measurement_Time,
+                .leakage_on_integrator = request_.Keep_Integrator != 0};
+    }
+
     Error::Code Acquire() override
     {
         const Error::Code result = Run_Passes();
@@ -151,10 +158,7 @@ private:
         const int64_t length_us = request_.Leakage_Point_Count * Time_Step() / Ticks_Per_us;
         if (length_us > Selected_Capabilities().Max_Task_Length)
             return Error::Leakage_Period_Too_Long;
-        const Run_Shape run{.points = request_.Leakage_Point_Count,
-                            .period = request_.Measurement_Time,
-                            .leakage_on_integrator = request_.Keep_Integrator != 0};
-        if (const Error::Code failure = Leakage_LCR_Mode ? Set_Up_Range_Config() : Set_Up(run))
+        if (const Error::Code failure = Leakage_LCR_Mode ? Set_Up_Range_Config() : Set_Up())
             return failure;
 
         Error::Code reference = Error::None;

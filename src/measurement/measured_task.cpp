@@ -15,6 +15,7 @@
 #include "measurement/time_units.h"
 #include "platform/host.h"
 #include "tester/models.h"
+#include "tester/waveform_mode.h"
 
 namespace qmb {
 namespace {
@@ -64,9 +65,23 @@ Error::Code Measured_Task::Plan()
         return refusal;
     if (Asks_For_Missing_Reference(common_))
         return Error::No_Reference_Element;
+    Limit_Level();
+    if (const Error::Code refusal = Build_Tables())
+        return refusal;
+
+    // The fast path has fewer levels, and its attenuators begin lower. So the record of this run, not that of the
+    // last one, must be in force when the level is settled and the amplifier's route is chosen for it.
+    if (Is_Full_Size_Tester()) {
+        Switch_Waveform_Mode(!traits_.lcr_mode && Is_Fast_Run(common_.Task_Code, Shape().Length()));
+        Limit_Level();
+    }
+    return Error::None;
+}
+
+void Measured_Task::Limit_Level()
+{
     if (traits_.limits_level)
         common_.Amplification_Level = std::min(common_.Amplification_Level, Highest_Level(common_));
-    return Build_Tables();
 }
 
 void Measured_Task::Drive_Sample()
@@ -161,9 +176,9 @@ Error::Code Measured_Task::Accept_Tables(const Drive_Converter& converter, const
     return Check_Task_Fits(task);
 }
 
-Error::Code Measured_Task::Set_Up(const Run_Shape& run)
+Error::Code Measured_Task::Set_Up()
 {
-    return Choose_Charge_Scale(Run_Task_Header_Setup(common_, run));
+    return Choose_Charge_Scale(Run_Task_Header_Setup(common_, Shape()));
 }
 
 Error::Code Measured_Task::Set_Up_Range_Config()

@@ -50,6 +50,8 @@ protected:
     virtual Error::Code Validate() = 0;
     /// The last step that may refuse the request. It ends with Accept_Tables.
     virtual Error::Code Build_Tables() = 0;
+    /// What the family's set-up is told of the run.
+    [[nodiscard]] virtual Run_Shape Shape() const = 0;
     /// Sets the signal path up and runs the passes at the request's level.
     virtual Error::Code Acquire() = 0;
     [[nodiscard]] virtual Ramp_Demand Steepest_Ramp() const = 0;
@@ -65,8 +67,8 @@ protected:
     /// results will come, so that a run which fails cannot return those of an earlier request.
     Error::Code Accept_Tables(const Drive_Converter& converter, const Task_Description& task, Records measured);
 
-    /// The family's set-up for a run, and the charge scale that goes with it.
-    Error::Code Set_Up(const Run_Shape& run);
+    /// The family's set-up for the run, and the charge scale that goes with it.
+    Error::Code Set_Up();
     /// The same with the low-resistance ranges.
     Error::Code Set_Up_Range_Config();
 
@@ -91,6 +93,7 @@ protected:
 
 private:
     Error::Code Plan();
+    void Limit_Level();
     void Drive_Sample();
     void Cycle();
     void Acquire_Afresh();

@@ -105,12 +105,14 @@ private:
         return plan;
     }
 
+    [[nodiscard]] Run_Shape Shape() const override { return Sweep_Shape(request_); }
+
     Error::Code Acquire() override
     {
         const int64_t length_us = Sweep_Length(request_) / Ticks_Per_us;
         if (length_us > Selected_Capabilities().Max_Task_Length)
             return Error::Hysteresis_Period_Too_Long;
-        if (const Error::Code failure = Set_Up({.points = request_.Point_Count, .period = request_.Period_Per_Point}))
+        if (const Error::Code failure = Set_Up())
             return failure;
         if (!raw_) {
             if (const Error::Code failure = Run_Compensation_Loop(common_, length_us).result)

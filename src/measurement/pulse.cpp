@@ -190,16 +190,23 @@ private:
         return Run_Pass(plan, earlier);
     }
 
+    [[nodiscard]] const Pulse_Timing& Longest() const
+    {
+        return std::ranges::max_element(pulses_, {}, [](const Pulse& pulse) { return pulse.timing.Period(); })->timing;
+    }
+
+    [[nodiscard]] Run_Shape Shape() const override
+    {
+        return {.points = 2 * Longest().count, .period = Longest().divider, .unmeasured = !any_measured_};
+    }
+
     Error::Code Acquire() override
     {
         const Tester_Capability_Record& tester = Selected_Capabilities();
-        const Pulse_Timing& longest =
-            std::ranges::max_element(pulses_, {}, [](const Pulse& pulse) { return pulse.timing.Period(); })->timing;
-        const int64_t length_us = longest.Period() / Ticks_Per_us;
+        const int64_t length_us = Longest().Period() / Ticks_Per_us;
         if (length_us > tester.Max_Task_Length || (any_measured_ && length_us > tester.Max_Measured_Pulse_us))
             return Error::Pulse_Period_Too_Long;
-        if (const Error::Code failure =
-                Set_Up({.points = 2 * longest.count, .period = longest.divider, .unmeasured = !any_measured_}))
+        if (const Error::Code failure = Set_Up())
             return failure;
 
         Error::Code status = Error::None;

@@ -16,6 +16,15 @@ void Switch_Waveform_Mode(bool fast)
     }
 }
 
+bool Is_Fast_Run(int32_t task_code, int64_t length)
+{
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    const bool first_board = Tester_Family == Family_100;
+    if (task_code == Task::Pulse)
+        return (first_board ? length : length / 2) < tester.Fast_Pulse_Threshold;
+    return length < tester.Fast_Mode_Threshold || (Host_Options.Force_Fast_Mode != 0 && !first_board);
+}
+
 void Choose_Waveform_Mode(int64_t length)
 {
     const bool forced = Host_Options.Force_Fast_Mode != 0;

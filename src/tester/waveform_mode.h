@@ -11,7 +11,10 @@ inline constexpr int64_t Long_Run_Length = 5'000'000;
 /// Sets Fast_Waveform_Mode. A change also drops the compensation, which was trimmed on the other path.
 void Switch_Waveform_Mode(bool fast);
 
-/// Chooses Fast_Waveform_Mode and Long_Acquisition for a sweep of this length (points x period, in 10 ns).
+/// Whether a full-size tester's set-up will put a run of this length (points x period, in 10 ns) on the fast path.
+bool Is_Fast_Run(int32_t task_code, int64_t length);
+
+/// Chooses Fast_Waveform_Mode and Long_Acquisition for a sweep of this length.
 void Choose_Waveform_Mode(int64_t length);
 
 } // namespace qmb

@@ -177,6 +177,34 @@ TEST_F(Amplified_Test, AutoAmplificationGoesOnIntoTheBoardsAttenuators)
     EXPECT_FALSE(path->Route_Is_Live());
 }
 
+TEST_F(Amplified_Test, TheAttenuatorsSuitThisRunsWaveformModeAndNotTheLastOnes)
+{
+    sim::Amplifier_Board& board = Connect_Through<sim::Amplifier_Board>();
+    // Level 5 is the second attenuator of a fast run, and one of the tester's own levels in any other.
+    for (const int32_t width : {100 * Microsecond, Millisecond}) {
+        sequencer->before_task = [&](const sim::Task&) { EXPECT_EQ(board.Attenuation(), width < Millisecond ? 2 : 0); };
+        const auto request = Pulses({0.1}, width);
+        request->Common.Amplifier_Mode = 2;
+        request->Common.Amplification_Level = 5;
+        EXPECT_EQ(Run(request), 0);
+    }
+}
+
+TEST_F(Amplified_Test, RangingABuiltInSampleNeverClosesTheUncheckedRoute)
+{
+    Connect_Through<sim::Amplifier_Board>(2300, sim::Amplifier_Rating{.volts = 1000});
+    sequencer->before_task = [this](const sim::Task&) { EXPECT_FALSE(path->Route_Is_Live()); };
+    const Outcome outcome = Measure(
+        Task_Kind::Hysteresis,
+        [](Tester_Request_Block& head) {
+            Externally(head);
+            head.Internal_Reference_3 = head.Auto_Amplification = 1;
+        },
+        9); // 3600 V behind the amplifier.
+    EXPECT_EQ(outcome.common.Error_Code, 0);
+    EXPECT_GT(outcome.common.Attempt_Count, 1);
+}
+
 TEST_F(Amplified_Test, SyncPulseLeavesTheInternalAmplifierInItsTask)
 {
     auto& amplifier = Connect_Through<sim::Controller_Amplifier>(sim::Controller_Amplifier::Task_Mode_500V);

@@ -20,13 +20,24 @@ protected:
         sequencer->drift_amperes = 1e-9; // For the reference pass to take out.
     }
 
+    /// The charges below are judged by the path that the simulator was switched to. A host has only the request and
+    /// the description record to go by, so they must tell of that same path.
+    void Expect_Host_Knows_The_Path(const Tester_Request_Block& run) const
+    {
+        Tester_Description_Record description{};
+        External_Tester_IO_Control(Tester_IOCTL_Tester_Description, &description);
+        const sim::Sense_Path& path = sequencer->runs.back().path;
+        const double unity = QMB_UNITY_GAIN(&description);
+        EXPECT_NEAR(run.Reference_Value * pF / run.Reference_Scale, path.farads, 1e-15);
+        EXPECT_NEAR(std::abs(description.Gains[run.Amplification_Level] / unity / path.Current_Gain()), 1, 1e-3);
+    }
+
     template <typename Request>
     void Expect_Measured(const Request_Block<Request>& request, int32_t outcome)
     {
         ASSERT_EQ(outcome, 0);
         EXPECT_EQ(sequencer->runs.back().path.fast, model.fast_twin);
-        EXPECT_NEAR(request->Common.Reference_Value * pF / request->Common.Reference_Scale,
-                    sequencer->runs.back().path.farads, 1e-15);
+        Expect_Host_Knows_The_Path(request->Common);
         EXPECT_NEAR(sequencer->Drive_Volts(), 0, 1e-9);
         EXPECT_EQ(Take(Event::Bulk_In).empty(), !std::get<bool>(GetParam()));
     }
@@ -139,6 +150,34 @@ TEST_P(Every_Model, CVOfALeakyCapacitor)
         EXPECT_EQ(request.Results()[k].Time, tickle_period);
         EXPECT_NEAR(Volts(request.Results()[k]), bias[k], Volts_Resolution());
         Expect_Charge(request.Results()[k], tickle_volts, Farads);
+    }
+}
+
+TEST_P(Every_Model, EachLevelHasTheGainAndSignThatTheHostIsTold)
+{
+    Connect_Sample({});
+    Set_Options({.Raw_Values_Option = 1});
+    sequencer->drift_amperes = 0;
+    // Whatever path a level has, the sample puts as many volts on the integrator as it is driven with.
+    sequencer->before_task = [this](const sim::Task& task) {
+        const sim::Sense_Path path = sim::Switch_Sense_Path(sequencer->hardware, task);
+        sequencer->sample = sim::Sample::Capacitor(path.farads / std::abs(path.Current_Gain()));
+    };
+    const auto expect_at = [this](int32_t level, const auto& request) {
+        SCOPED_TRACE(level);
+        request->Common.Amplification_Level = level;
+        EXPECT_EQ(Run(request), 0);
+        Expect_Host_Knows_The_Path(request->Common);
+        EXPECT_NEAR(request.Results()[0].Charge * sequencer->Volts_Per_Count(), 0.1, Volts_Resolution());
+    };
+
+    // Family 100 switches the same relays at level 8 as at level 7, though its record gives it a tenth of the gain.
+    const int32_t highest = model.family == 100 ? 7 : What_Is_Tester_USD()->Max_Amplification_Level;
+    const std::vector<double> step(5, 0.1);
+    for (int32_t level = 0; level <= highest; ++level) {
+        expect_at(level, Pulses({0.1}, period));
+        expect_at(level, Hysteresis(step, period));
+        expect_at(level, Hysteresis(step, 20 * Millisecond)); // A long run takes other relays.
     }
 }
 

@@ -225,7 +225,8 @@ bool Check_Amplifier_Fault_During_Task(Tester_Request_Block& request)
 
 bool Clamp_Amplifier_Voltage(Tester_Request_Block& request)
 {
-    if (!Asks_For_External_Amplifier(request) || HV_Interface_Detected) {
+    // A route that the preparation passed by has not had its voltage checked, and must stay open.
+    if (!Asks_For_External_Amplifier(request) || HV_Interface_Detected || Bypasses_Routes(request)) {
         Limit_Level(request);
         return true;
     }

@@ -135,9 +135,7 @@ const Range_Packet& Choose_Packet(const Tester_Request_Block& request)
 int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     constexpr uint32_t Drive_Off = 0x400;
-    const Tester_Capability_Record& tester = Selected_Capabilities();
-    const bool pulses = request.Task_Code == Task::Pulse;
-    Switch_Waveform_Mode(run.Length() < (pulses ? tester.Fast_Pulse_Threshold : tester.Fast_Mode_Threshold));
+    Switch_Waveform_Mode(Is_Fast_Run(request.Task_Code, run.Length()));
     Apply_Model_Minimum_Level(request);
     Select_Sense_Path(Needs_TIA(request));
     Set_Option_Word(header, Return_Path(request) | (request.Drive_Switch == 0 ? Drive_Off : 0) |
@@ -146,7 +144,7 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
                 Fast_Waveform_Mode ? Fast_Range(request.Amplification_Level) : Normal_Range(request, run),
                 Element_Bits.back());
     Send_Range_Packet(request, Choose_Packet(request));
-    return tester.Normal_Run_Constant;
+    return Selected_Capabilities().Normal_Run_Constant;
 }
 
 void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)

@@ -176,7 +176,7 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Header_Task_Code = request.Task_Code;
     if (request.Task_Code == Task::Pulse) {
         Long_Acquisition = false;
-        Switch_Waveform_Mode(run.Length() / 2 < Selected_Capabilities().Fast_Pulse_Threshold);
+        Switch_Waveform_Mode(Is_Fast_Run(request.Task_Code, run.Length()));
     } else {
         Choose_Waveform_Mode(run.Length());
     }
