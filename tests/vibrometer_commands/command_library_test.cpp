@@ -1,7 +1,9 @@
 // What the library's other users rely on, and the limits that the C interface would take too long to reach.
 #include "tests/vibrometer_commands/communication_test.h"
+#include "vibrometer_io/c_api/api_call.h"
 #include "vibrometer_io/command/base64.h"
 #include "vibrometer_io/command/communication_exception.h"
+#include "vibrometer_io/command/io_error.h"
 #include "vibrometer_io/command/item_list.h"
 #include "vibrometer_io/command/response_buffer.h"
 
@@ -25,6 +27,25 @@ TEST(Communication_Exception, Keeps_Its_Code_Whatever_The_Detail_Holds)
 
     const IO::CommunicationException half_a_pair(IO::StatusCode::LogicError, std::wstring(1, wchar_t{0xD800}));
     EXPECT_STREQ(half_a_pair.what(), "Logic error. (Communication exception conversion failed: bad conversion)");
+}
+
+TEST(Communication_Exception, A_Failure_Without_A_Code_Of_Its_Own_Is_Told_In_Utf_8_Too)
+{
+    // As a system that speaks German tells a timeout, in its own code page.
+    class Localised final : public boost::system::error_category {
+    public:
+        const char* name() const noexcept override { return "localised"; }
+        std::string message(int) const override
+        {
+            return "Zeit\xFC"
+                   "berschreitung";
+        }
+    };
+    const Localised category;
+
+    EXPECT_STREQ(IO::IoError("write", {1460, category}).what(), "write: Zeit\uFFFDberschreitung");
+    EXPECT_EQ(IO::RunApiCall([&] { throw IO::IoError("write", {1460, category}); }), VibStatusUnknownSoftwareError);
+    EXPECT_EQ(Last_Status(), "write: Zeit\uFFFDberschreitung");
 }
 
 TEST(Text_Encoding, Is_Exact_For_Either_Width_Of_Wchar_t)

@@ -318,7 +318,8 @@ TEST_F(Transports, A_Peer_That_Cannot_Be_Reached_Is_A_System_Error)
 {
     EXPECT_EQ(VibOpenSerialCommunication(&handle, "COM99", 9600, Patient_Ms), VibStatusSystemError);
     EXPECT_THAT(Last_Status(), StartsWith("System error. (open: "));
-    EXPECT_EQ(VibOpenTcpEthernetCommunication(&handle, "127.0.0.2", Patient_Ms), VibStatusSystemError);
+    // No simulated controller, of any suite, listens there.
+    EXPECT_EQ(VibOpenTcpEthernetCommunication(&handle, "127.0.0.254", Patient_Ms), VibStatusSystemError);
     EXPECT_THAT(Last_Status(), StartsWith("System error. (connect: "));
 
     // An IPv6 address is refused without asking a name server.

@@ -13,7 +13,7 @@ std::string Printable(const std::wstring& detail)
 {
     try {
         return ToUtf8(detail);
-    } catch (const std::range_error& failure) {
+    } catch (const std::exception& failure) {
         return std::string("Communication exception conversion failed: ") + failure.what();
     }
 }
