@@ -305,6 +305,21 @@ TEST_F(Internal_Amplifier, Defaults_Return_To_Range_0_And_Can_Be_Stored)
     }
 }
 
+TEST_F(Internal_Amplifier, Defaults_Keep_The_Range_Of_An_Amplifier_Without_Memory)
+{
+    for (const auto& [fitted, limit] : {std::pair{1U, 99500}, {2U, 199500}}) {
+        SCOPED_TRACE(fitted);
+        Select_With(fitted);
+        Set_Internal_Amp_Level(1);
+        EXPECT_EQ(Load_Tester_Internal_HVA_Defaults(), 1U);
+        EXPECT_EQ(path->Gain(), 1);
+        EXPECT_EQ(table.Amplifier_ID, 7U);
+        EXPECT_THAT(Column(table.Voltage_Limit), ElementsAre(limit));
+        EXPECT_EQ(Set_Internal_Amp_Level(1), 0U);
+        EXPECT_EQ(path->Gain(), fitted * -10.0);
+    }
+}
+
 TEST_F(Internal_Amplifier, Nothing_Is_Stored_That_Did_Not_Come_From_The_Amplifier_Or_Its_Defaults)
 {
     const auto expect_refusal = [&] {

@@ -108,7 +108,11 @@ void Load_Defaults()
     // An index of -1 stays: the amplifier is parked or between two ranges, and the next selection must switch it.
     if (Current_Amp_Range_Index > 0)
         Select_Internal_Amp_Range(0);
-    Build_Internal_Amplifier_Ranges(Load_Default_Amp_Ranges);
+    // The older amplifiers have no memory, so the range in the table is already their factory's.
+    if (Internal_Amplifier_ID == Amp_ID::Older)
+        Fill_Table(Amplifier_In_Table());
+    else
+        Build_Internal_Amplifier_Ranges(Load_Default_Amp_Ranges);
 }
 
 bool Store_Table_In_Amplifier()
