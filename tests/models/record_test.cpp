@@ -228,6 +228,54 @@ TEST_F(Record_Test, TheMakersValuesKeepWhatTheTasksRelyOn)
     }
 }
 
+// What the task builders, the read-back and the family set-ups take for granted, by word.
+void Expect_Pinned_Words(const Words& w)
+{
+    EXPECT_THAT(Pick(w, {39, 45, 48, 53, 58, 263, 276, 277, 307}), testing::Each(0));
+    EXPECT_THAT(Pick(w, {49, 50, 51}), testing::Each(1));
+    EXPECT_EQ(w[185], 1000);
+    EXPECT_GE(w[319], 1);
+    EXPECT_THAT(w[345] + w[308], testing::AnyOf(0, 1, 3));
+    EXPECT_THAT(Pick(w, {59, 61, 67, 69, 71, 73, 149, 150, 154, 155, 183, 244, 245, 246, 247, 313, 314}),
+                testing::Each(testing::Ne(0)));
+    EXPECT_GE(w[18], 10);
+    EXPECT_THAT(Pick(w, {52, 54, 238}), testing::Each(testing::Ge(1)));
+    EXPECT_THAT(w[337], testing::AllOf(testing::Ge(1), testing::Le(1000)));
+    // Later family-101 boards take longer output tables (word 21) than the measured tasks (word 9).
+    EXPECT_EQ(Pick(w, {15, 16, 17, 18, 19, 20, 22, 23, 24, 25}), Pick(w, {3, 4, 5, 6, 7, 8, 10, 11, 12, 13}));
+    EXPECT_EQ(Pick(w, {70, 71}), Pick(w, {72, 73}));
+    if (w[282] == 0) {
+        EXPECT_THAT(Pick(w, {279, 280, 288}), testing::Each(0));
+    }
+
+    const int32_t family = w[0];
+    const int32_t adc_bits = family == 48 || (family >= 100 && family <= 103) ? 18 : family == 90 ? 14 : w[60];
+    EXPECT_THAT(Pick(w, {60, 66, 68, 70, 72}), testing::Each(adc_bits));
+    if (family == 120) {
+        EXPECT_THAT(Pick(w, {18, 313, 314}), ElementsAre(50000, 1, 1));
+    }
+    if (family == 101) {
+        EXPECT_EQ(w[240], 60000);
+    }
+    if (family == 48) {
+        EXPECT_EQ(w[288], 50);
+    }
+    if (family == 50 || family == 51 || family == 60) {
+        EXPECT_EQ(w[314], 4);
+    }
+    if (family == 50) {
+        EXPECT_EQ(w[315], -1);
+    }
+}
+
+TEST_F(Record_Test, EveryRecordHasTheWordsThatOtherRoutinesPin)
+{
+    for (const Row& row : Models) {
+        SCOPED_TRACE(testing::PrintToString(row.model) + (row.fast ? " fast" : ""));
+        Expect_Pinned_Words(Words_Of(row.model, row.fast));
+    }
+}
+
 TEST_F(Record_Test, TwinsDifferOnlyInTheirLevelsAndSenseElements)
 {
     for (const Model model : {F100, F101, F102, F103}) {

@@ -130,8 +130,8 @@ TEST_F(Memory, ANameGoesToTheTesterAtItsPosition)
     Plug_Tester(0xFE6A, 0);
     Plug_Tester();
     Select(0);
-    EXPECT_EQ(Set_Tester_Name(1, 0, text), 52);
-    EXPECT_EQ(Set_Tester_Name(1, 32, text), 52);
+    for (const int32_t length : {-1, 0, 32, INT32_MIN})
+        EXPECT_EQ(Set_Tester_Name(1, length, text), 52);
     EXPECT_THAT(world.log, IsEmpty());
 
     EXPECT_EQ(Set_Tester_Name(1, 5, "Bench 2"), 0);
