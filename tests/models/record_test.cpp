@@ -86,6 +86,25 @@ TEST_F(Record_Test, EveryModelIsListedAndSelectedWithItsRecord)
     }
 }
 
+TEST_F(Record_Test, TableWordsAndTimebasesFollowTheDriveAndTheSequencer)
+{
+    // DAC XOR, DAC mask, control bits, sync bit, fast-mode threshold, the two timebase units, the sequencer's tick.
+    const std::pair<std::vector<Model>, std::vector<int32_t>> groups[] = {
+        {{F120, F110, F133, F80, F70}, {2048, 4095, 61440, 1, 3899, 0, 25, 1000}},
+        {{F90}, {2048, 4095, 28672, 1, 3899, 0, 25, 1000}},
+        {{{0xFE67, 1}, F50, F60, F51}, {8192, 16383, 49152, 1, 10000, 1, 25, 1000}},
+        {{F45, {0xFE6A, 0}, F46, {0xFE6B, 0}}, {2048, 4095, 61440, 32768, 65535, 100, 25, 2000}},
+        {{F48, F100, F101, F102, F103}, {32768, 65535, 458752, 262144, 60000, 25, 0, 1000}},
+    };
+    for (const auto& [models, words] : groups) {
+        for (const Model model : models) {
+            for (const bool fast : {false, true})
+                EXPECT_EQ(Pick(Words_Of(model, fast), {10, 12, 13, 114, 239, 282, 283, 343}), words)
+                    << testing::PrintToString(model) << (fast ? " fast" : "");
+        }
+    }
+}
+
 TEST_F(Record_Test, OnlyLaterFamily50BoardsStoreSenseOffsets)
 {
     EXPECT_THAT(Pick(Words_Of({0xFE67, 1}), {74, 152, 197, 304, 305}), ElementsAre(1, 1, 0, 1, 4));
