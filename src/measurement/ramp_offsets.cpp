@@ -20,15 +20,19 @@ constexpr double Excessive_Volts = 0.1;
 
 Compensation_Outcome Rest_At_Level(int32_t level)
 {
-    Tester_Request_Block request{.Amplification_Level = level,
+    const Tester_Capability_Record& tester = Selected_Capabilities();
+    // The level's own sense element, in case the family's set-up leaves the reference to the request.
+    Tester_Request_Block request{.Reference_Value = tester.Sense_Elements[static_cast<size_t>(level)],
+                                 .Amplification_Level = level,
                                  .Drive_Switch = 1,
                                  .Return_Switch = 1,
                                  .Voltage_Scale = 1,
+                                 .Reference_Scale = tester.Reference_Scale,
                                  .Task_Code = Task::Hysteresis};
     Run_Task_Header_Setup(request, {.points = 100, .period = Family_Is(Family_80, Family_90) ? 50000 : 10000});
     if (request.Error_Code == Error::Download_Failed)
         return {Error::Download_Failed};
-    return Run_Compensation_Loop(request, Selected_Capabilities().Compensation_Start_Time);
+    return Run_Compensation_Loop(request, tester.Compensation_Start_Time);
 }
 
 double Mean_Drive_Volts(Const_Records points)
