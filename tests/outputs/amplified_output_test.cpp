@@ -136,6 +136,16 @@ TEST_F(Amplified_Test, A_Permanent_Amplifier_Is_Detected_And_Cannot_Be_Bypassed)
         EXPECT_EQ(Outcome(Tester_IOCTL_DC_Bias, Bias(1)), detected ? 45 : 0);
         if (detected) {
             EXPECT_EQ(Outcome(Tester_IOCTL_DC_Bias, Routed_Bias(1)), 0);
+            Cancel_LRN_Waveform_or_Bias();
+            // Refused before the stop window is labelled and before the task takes the request.
+            world.log.clear();
+            for (const Tester_IOCTL code : {Tester_IOCTL_Hysteresis, Tester_IOCTL_CV}) {
+                Tester_Request_Block request{.Amplifier_Mode = 1};
+                EXPECT_EQ(External_Tester_IO_Control(code, &request), 1);
+                EXPECT_EQ(request.Error_Code, 45);
+                EXPECT_EQ(request.Task_Code, 0);
+            }
+            EXPECT_THAT(Take(~0U), IsEmpty());
         }
     }
 }
