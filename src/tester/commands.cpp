@@ -1,6 +1,7 @@
 #include "tester/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "common/drive_offset.h"
@@ -17,6 +18,8 @@ enum Request : uint8_t {
     Task_Block = 0x10,
     Start_Task = 0x13,
     Read_Busy = 0x14,
+    Read_Status = 0x16,
+    Load_Parameter = 0x18,
     Abort = 0x1A,
     Reset = 0xC2,
     Write_Drive_Word = 0xC7,
@@ -31,10 +34,19 @@ constexpr size_t Task_Block_Bytes = 4000;
 constexpr uint8_t Busy = 1;
 /// A tester that misses this many polls in a row is gone.
 constexpr int Max_Failed_Polls = 3;
+/// A parameter is taken within a few polls. A tester that stays busy for this many has hung.
+constexpr int Max_Parameter_Polls = 1000;
 
 bool Write_Compensation_DAC(Request dac, int32_t value)
 {
     return Tester_Vendor_Write({.request = dac, .value = Fast_Waveform_Mode, .index = static_cast<uint16_t>(value)});
+}
+
+/// Nothing when the transfer failed. Byte 1 is the sequencer's state.
+std::optional<std::array<uint8_t, 2>> Read_Tester_Status()
+{
+    std::array<uint8_t, 2> status{};
+    return Tester_Vendor_Read({Read_Status}, status) ? std::optional(status) : std::nullopt;
 }
 
 } // namespace
@@ -88,6 +100,23 @@ Wait_Outcome Wait_Tester_Not_Busy()
         failed_polls = state ? 0 : failed_polls + 1;
     }
     return Wait_Outcome::Failed;
+}
+
+bool Load_Tester_Parameter_And_Wait(uint32_t value)
+{
+    if (!Has_Sequencer())
+        return true;
+    const Vendor_Request load{Load_Parameter, static_cast<uint16_t>(value >> 16), static_cast<uint16_t>(value)};
+    if (!Tester_Vendor_Write(load))
+        return false;
+    // Polled without a pause: the tester answers busy only while it copies the value.
+    for (int poll = 0, failed_polls = 0; poll < Max_Parameter_Polls && failed_polls < Max_Failed_Polls; ++poll) {
+        const auto status = Read_Tester_Status();
+        if (status && (*status)[1] != Busy)
+            return true;
+        failed_polls = status ? 0 : failed_polls + 1;
+    }
+    return false;
 }
 
 void Abort_Tester_Sequence()

@@ -23,6 +23,10 @@ enum class Wait_Outcome { Done, Stopped, Failed };
 /// Waits for the end of the running task while the stop window is up, which it leaves for the caller to close.
 Wait_Outcome Wait_Tester_Not_Busy();
 
+/// Hands the sequencer a 32-bit value and waits until it has taken it. False when a transfer failed, three polls in a
+/// row failed, or the tester stayed busy.
+bool Load_Tester_Parameter_And_Wait(uint32_t value);
+
 void Abort_Tester_Sequence();
 /// Tells a running waveform to go on. False when the transfer failed.
 bool Send_Tester_Command_D6();

@@ -143,6 +143,36 @@ TEST_F(Command_Test, OnlyThreeFailedPollsInARowEndTheBusyWait)
     EXPECT_EQ(Pauses_Of_250_ms(), 3U);
 }
 
+TEST_F(Command_Test, AParameterIsWaitedForWithoutPauseButNotForEver)
+{
+    sim::Tester& tester = Use(F101);
+    Script(tester, 0x16, {sim::Bytes{7, 1}, sim::Bytes{1, 1}, sim::Bytes{1, 2}});
+    EXPECT_TRUE(Load_Tester_Parameter_And_Wait(0x12345678));
+    EXPECT_THAT(Take(Event::USB | Event::Sleep),
+                ElementsAre("OUT 18 1234 5678", "IN 16 0000 0000 [2]", "IN 16 0000 0000 [2]", "IN 16 0000 0000 [2]"));
+
+    std::vector<sim::Reply> replies;
+    Add_Failed_Polls(replies, 2);
+    replies.emplace_back(sim::Bytes{0, 0});
+    Script(tester, 0x16, replies);
+    EXPECT_TRUE(Load_Tester_Parameter_And_Wait(1));
+    Script(tester, 0x16, {std::nullopt});
+    EXPECT_FALSE(Load_Tester_Parameter_And_Wait(1));
+    EXPECT_EQ(Take(Event::USB).size(), size_t{1 + 4 * 2 + 1 + 1 + 4 * 3});
+
+    Script(tester, 0x16, {sim::Bytes{0, 1}});
+    EXPECT_FALSE(Load_Tester_Parameter_And_Wait(1));
+    EXPECT_EQ(Take(Event::USB).size(), 1001U);
+
+    world.Fail("OUT 18");
+    EXPECT_FALSE(Load_Tester_Parameter_And_Wait(1));
+    EXPECT_THAT(Take(Event::USB), testing::Each(testing::StartsWith("OUT 18")));
+
+    Use(F133);
+    EXPECT_TRUE(Load_Tester_Parameter_And_Wait(1));
+    EXPECT_THAT(Take(Event::USB), IsEmpty());
+}
+
 TEST_F(Command_Test, TheOscilloscopeReportsAFailedTransferAsOne)
 {
     sim::Bytes buffer(5, 0x77);
