@@ -214,8 +214,9 @@ enum VibChannelType {
 
 /**
  * Needs a TCP or UDP communication, and keeps its connection alive even if the host closes it. capacity is the number
- * of frames that can wait to be read; 2 GiB or more give VibStatusBadAlloc. A controller that streams over UDP, to
- * local port 60113, can have only one acquisition. *acquisition is 0 after a failure.
+ * of frames that can wait to be read; a buffer of 2 GiB or more (capacity times the frame size, which each start takes
+ * up anew) gives VibStatusBadAlloc. A controller that streams over UDP, to local port 60113, can have only one
+ * acquisition. *acquisition is 0 after a failure.
  */
 int32_t VIB_CALL VibOpenDataAcquisition(int32_t* acquisition, int32_t communication, uint32_t capacity);
 /** Does not switch the controller's stream off: stop it first. Ignores an unknown handle. */
