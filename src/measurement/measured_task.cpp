@@ -118,16 +118,23 @@ void Measured_Task::Cycle()
 {
     Level_Search search(common_);
     bool searching = true;
+    int32_t settled = Error::None; ///< What the search concluded of the level.
     do {
         Acquire_Afresh();
         if (Check_Amplifier_Fault_During_Task(common_)) {
             Release_Amplifiers(common_);
             return;
         }
-        if (searching)
+        if (searching) {
             searching = search.Decide_Auto_Amplification(result_, Steepest_Ramp());
-        else
+            settled = common_.Error_Code;
+        } else {
             Report_Unranged_Result();
+            // A search that gave up still has to be told, unless the cycle has worse news of its own. An overflow
+            // belongs to the cycle that had it.
+            if (common_.Error_Code == Error::None && settled > Error::None)
+                common_.Error_Code = settled;
+        }
     } while (searching || (Has_Charges() && Wants_Another_Cycle()));
 }
 

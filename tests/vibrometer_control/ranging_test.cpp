@@ -216,6 +216,19 @@ TEST_P(Vibrometer_Ranging_Test, The_Amplification_Settles_Before_A_Range_Moves)
     EXPECT_NEAR(Millimetres_Per_Second_Shown(), 5, 0.05);
 }
 
+TEST_P(Vibrometer_Ranging_Test, A_Level_Search_That_Gave_Up_Is_Still_Reported_After_The_Ranging)
+{
+    const auto automatic = [](Tester_Request_Block& head) { head.Auto_Amplification = 1; };
+    What_Is_Tester_USD()->Max_Amplification_Attempts = 1;
+    ASSERT_EQ(Measure(automatic, 0), 3);
+    settings.Velocity_Autorange = 1;
+
+    EXPECT_EQ(Measure(automatic), 3);
+
+    EXPECT_EQ(settings.Velocity_Index, Suitable_Velocity);
+    EXPECT_NEAR(Millimetres_Per_Second_Shown(), 5, 0.05);
+}
+
 TEST_P(Vibrometer_Ranging_Test, The_Window_Is_From_9_4_To_94_Percent_Of_A_Range)
 {
     for (const auto& [share, step] : {std::pair{0.093, +1}, {0.095, 0}, {0.93, 0}, {0.95, -1}}) {
