@@ -1809,13 +1809,20 @@ typedef struct Vibrometer_Settings_Record {
     uint8_t Measure_Velocity;     /**< with neither it is velocity. */
 } Vibrometer_Settings_Record;
 
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Status_Text, 4);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Use_Ethernet, 1004);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Displacement_Autorange, 1005);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Displacement_Index, 1008);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Displacement_Count, 1012);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Velocity_Autorange, 1020);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Velocity_Index, 1024);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Velocity_Count, 1028);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Bandwidth_Index, 1036);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Bandwidth_Count, 1040);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Baud_Rate, 1052);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, COM_Port, 1056);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, IP_Address, 1060);
+QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Measure_Displacement, 1064);
 QMB_CHECK_OFFSET(Vibrometer_Settings_Record, Measure_Velocity, 1065);
 
 /** Registers the record for measurements and returns it. It must live until another one, or null, is registered. */
