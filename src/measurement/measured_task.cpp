@@ -55,6 +55,8 @@ Error::Code Measured_Task::Plan()
         return failure;
     if (!Task_Buffers_Allocated())
         return Error::Generic;
+    if (const Error::Code refusal = Check_Shape())
+        return refusal;
     if (common_.Amplifier_Mode == Internal_Amplifier_Mode) {
         if (const Error::Code refusal = Check_Amplifier_Ready_For_Task(common_))
             return refusal;

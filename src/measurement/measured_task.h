@@ -46,6 +46,8 @@ protected:
     Measured_Task(Tester_Request_Block& common, const Task_Traits& traits) : common_(common), traits_(traits) {}
     ~Measured_Task() = default;
 
+    /// What rules the request out before the amplifier is asked whether it is ready.
+    virtual Error::Code Check_Shape() { return Error::None; }
     /// The task's own checks. The amplifier's readiness comes before them, the references and the level after them.
     virtual Error::Code Validate() = 0;
     /// The last step that may refuse the request. It ends with Accept_Tables.

@@ -24,7 +24,8 @@ public:
     }
 
 private:
-    Error::Code Validate() override
+    /// The passes follow from the period alone.
+    Error::Code Check_Shape() override
     {
         const int32_t period = request_.Period_Per_Point;
         const int32_t sample_period = Clock_Of(Selected_Capabilities(), Fast_Clock_Selected).limits.Min_Period;
@@ -33,7 +34,11 @@ private:
         if (period > sample_period)
             return Error::Clock_Loading;
         pass_count_ = (sample_period - 1) / period + 1;
+        return Error::None;
+    }
 
+    Error::Code Validate() override
+    {
         if (const Error::Code refusal = Check_Hysteresis_Delay(request_))
             return refusal;
         return Check_Hysteresis_Points(request_);

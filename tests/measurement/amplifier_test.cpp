@@ -129,6 +129,15 @@ TEST_P(Amplified, TheInternalAmplifierMustBeReady)
 
 INSTANTIATE_TEST_SUITE_P(, Amplified, testing::ValuesIn(All_Tasks), testing::PrintToStringParamName());
 
+TEST_F(Amplified_Test, AMultipassPeriodThatNeedsNoPassesIsRefusedBeforeTheAmplifierIsAsked)
+{
+    Connect_Through<sim::Amplifier_Board>();
+    Choose_Clock(false);
+    const auto request = Hysteresis(Triangle(1), What_Is_Tester_USD()->Slow_Clock.Min_Period + 1);
+    Internally(request->Common);
+    EXPECT_EQ(Run_Multipass(request), 8);
+}
+
 TEST_F(Amplified_Test, LevelsBesideThePointsCountAgainstTheAmplifiersLimit)
 {
     Connect_Through<sim::Amplifier_Board>(2300, sim::Amplifier_Rating{.volts = 1000});
