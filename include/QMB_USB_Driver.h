@@ -605,13 +605,22 @@ typedef struct Tester_Request_Block {
     int32_t Task_Code; /**< Written by the task. */
 } Tester_Request_Block;
 
+QMB_CHECK_OFFSET(Tester_Request_Block, Amplification_Level, 4);
+QMB_CHECK_OFFSET(Tester_Request_Block, Auto_Amplification, 12);
+QMB_CHECK_OFFSET(Tester_Request_Block, Skip_Reference_Subtraction, 20);
+QMB_CHECK_OFFSET(Tester_Request_Block, Compensation_Attempt_Count, 28);
 QMB_CHECK_OFFSET(Tester_Request_Block, Error_Code, 32);
+QMB_CHECK_OFFSET(Tester_Request_Block, Internal_Reference_1, 36);
 QMB_CHECK_OFFSET(Tester_Request_Block, Drive_Switch, 52);
+QMB_CHECK_OFFSET(Tester_Request_Block, Voltage_Scale, 60);
 QMB_CHECK_OFFSET(Tester_Request_Block, Amplifier_Mode, 68);
+QMB_CHECK_OFFSET(Tester_Request_Block, Waveform_Continue, 80);
+QMB_CHECK_OFFSET(Tester_Request_Block, Header_Tag, 84);
 QMB_CHECK_OFFSET(Tester_Request_Block, Range_Value, 96);
 QMB_CHECK_OFFSET(Tester_Request_Block, Reference_Scale, 112);
 QMB_CHECK_OFFSET(Tester_Request_Block, Use_LCR_Meter, 124);
 QMB_CHECK_OFFSET(Tester_Request_Block, Measurement_Pass_Only, 140);
+QMB_CHECK_OFFSET(Tester_Request_Block, Sync_Stop_Point, 152);
 QMB_CHECK_OFFSET(Tester_Request_Block, Task_Code, 164);
 QMB_CHECK_SIZE(Tester_Request_Block, 168);
 
@@ -668,8 +677,11 @@ typedef struct Hysteresis_Request {
     int32_t Point_Voltages[1]; /**< Point_Count of them. */
 } Hysteresis_Request;
 
+QMB_CHECK_OFFSET(Hysteresis_Request, Delay_Long_Unit, 168);
 QMB_CHECK_OFFSET(Hysteresis_Request, Delay_Enabled, 176);
+QMB_CHECK_OFFSET(Hysteresis_Request, Delay_Period, 180);
 QMB_CHECK_OFFSET(Hysteresis_Request, Point_Count, 184);
+QMB_CHECK_OFFSET(Hysteresis_Request, Period_Per_Point, 188);
 QMB_CHECK_OFFSET(Hysteresis_Request, Point_Voltages, 196);
 
 /** One pulse: from the start level to the pulse level and on to the end level, each of the two held for the width. */
@@ -683,6 +695,9 @@ typedef struct Pulse_Descriptor {
     int32_t Pulse_Delay_Long_Unit; /**< Nonzero: Pulse_Delay counts milliseconds. */
 } Pulse_Descriptor;
 
+QMB_CHECK_OFFSET(Pulse_Descriptor, Pulse_Delay, 12);
+QMB_CHECK_OFFSET(Pulse_Descriptor, Pulse_Width, 16);
+QMB_CHECK_OFFSET(Pulse_Descriptor, Pulse_Delay_Long_Unit, 24);
 QMB_CHECK_SIZE(Pulse_Descriptor, 28);
 
 #define QMB_MAX_PULSES 5
@@ -713,6 +728,9 @@ typedef struct Leakage_Request {
 } Leakage_Request;
 
 QMB_CHECK_OFFSET(Leakage_Request, Soak_Long_Unit, 172);
+QMB_CHECK_OFFSET(Leakage_Request, Leakage_Point_Count, 176);
+QMB_CHECK_OFFSET(Leakage_Request, Soak_Period, 180);
+QMB_CHECK_OFFSET(Leakage_Request, Measurement_Time, 184);
 QMB_CHECK_OFFSET(Leakage_Request, Leakage_Voltage, 188);
 
 typedef struct CV_Bias_Step {
@@ -738,8 +756,13 @@ typedef struct CV_Request {
 } CV_Request;
 
 QMB_CHECK_OFFSET(CV_Request, CV_Delay, 176);
+QMB_CHECK_OFFSET(CV_Request, CV_Soak_Period, 180);
+QMB_CHECK_OFFSET(CV_Request, CV_Points_Per_Step, 184);
+QMB_CHECK_OFFSET(CV_Request, Tickle_Voltage, 188);
+QMB_CHECK_OFFSET(CV_Request, Tickle_Period, 192);
 QMB_CHECK_OFFSET(CV_Request, Bias_Step_Count, 196);
 QMB_CHECK_OFFSET(CV_Request, Bias_Steps, 220);
+QMB_CHECK_SIZE(CV_Bias_Step, 8);
 
 /* ==== Outputs that run until they are cancelled =================================================================== */
 
@@ -757,6 +780,7 @@ typedef struct DC_Bias_Request {
     int32_t DC_Level;
 } DC_Bias_Request;
 
+QMB_CHECK_OFFSET(DC_Bias_Request, Single_Point_Restart, 168);
 QMB_CHECK_OFFSET(DC_Bias_Request, DC_Level, 176);
 QMB_CHECK_SIZE(DC_Bias_Request, 180);
 
@@ -770,7 +794,10 @@ typedef struct Waveform_Request {
     int32_t Waveform_Voltages[1];      /**< Waveform_Points_Per_Cycle of them. */
 } Waveform_Request;
 
+QMB_CHECK_OFFSET(Waveform_Request, Waveform_Mode_Switch, 168);
+QMB_CHECK_OFFSET(Waveform_Request, Continuous_Output, 172);
 QMB_CHECK_OFFSET(Waveform_Request, Waveform_Point_Period, 176);
+QMB_CHECK_OFFSET(Waveform_Request, Waveform_Points_Per_Cycle, 180);
 QMB_CHECK_OFFSET(Waveform_Request, Waveform_Voltages, 184);
 
 /** The tasks without the coded entry's checks; it does not count their output as active. The outcome is Error_Code. */
