@@ -102,15 +102,23 @@ TEST_F(Single_Point_Test, Judges_Each_Reading_And_Reports_When_None_Was_Accepted
     }
 }
 
-TEST_F(Single_Point_Test, An_Overvoltage_Flag_Counts_As_Over_Range)
+TEST_F(Single_Point_Test, An_Overvoltage_Flag_Counts_As_Over_Range_Even_After_A_Leakage_In_The_LCR_Meters_Mode)
 {
     Connect(Model_Of_Family(102));
-    Script_Readings({20000});
-    tester->on_in[0x29] = [reads = 0](auto, auto) mutable { return sim::Bytes{++reads == 1 || reads == 4}; };
-    EXPECT_FALSE(Read(6));
-    EXPECT_EQ(outcome.Amplification_Level, 7);
-    EXPECT_EQ(outcome.Error_Code, -2);
-    Expect_At_Rest();
+    for (const bool after_lcr_leakage : {false, true}) {
+        SCOPED_TRACE(after_lcr_leakage);
+        if (after_lcr_leakage) {
+            const auto leakage = New_Request<Leakage_Request>();
+            leakage->Common.Use_LCR_Meter = 1;
+            External_Tester_IO_Control(Tester_IOCTL_Leakage, leakage.get());
+        }
+        Script_Readings({20000});
+        tester->on_in[0x29] = [reads = 0](auto, auto) mutable { return sim::Bytes{++reads == 1 || reads == 4}; };
+        EXPECT_FALSE(Read(6));
+        EXPECT_EQ(outcome.Amplification_Level, 7);
+        EXPECT_EQ(outcome.Error_Code, -2);
+        Expect_At_Rest();
+    }
 }
 
 TEST_F(Single_Point_Test, A_Failed_Transfer_Ends_It_At_Once_And_Takes_The_Bias_Off)
