@@ -42,7 +42,9 @@ int32_t Highest_Level(const Tester_Request_Block& request)
 void Measured_Task::Execute()
 {
     common_.Task_Code = traits_.task_code;
+    // The mode hides the tester's overvoltage flags, so no later read-back may find it still set.
     Leakage_LCR_Mode = traits_.lcr_mode;
+    const auto end_mode = gsl::finally([] { Leakage_LCR_Mode = false; });
 
     common_.Error_Code = Plan();
     if (common_.Error_Code == Error::None)

@@ -103,8 +103,6 @@ bool Read_Single_Point(DC_Bias_Request& request, Result_Record& point)
 {
     Tester_Request_Block& common = request.Common;
     common.Task_Code = Task::Single_Point;
-    // The tester's overvoltage flags judge these readings too, whatever mode an earlier leakage ran in.
-    Leakage_LCR_Mode = false;
     DC_Table table;
     common.Error_Code = Begin_Output_Task(common);
     if (common.Error_Code == Error::None)
