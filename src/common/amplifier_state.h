@@ -47,10 +47,29 @@ inline Amplifier_Range Current_Amp_Range()
     return Amp_Range(Current_Amp_Range_Index);
 }
 
+// The ID of an amplifier with a controller (a PIC) reads 0xAs00vvrr: s the speed variant, vv the voltage class
+// (03 30 V, 10 100 V, 20 200 V, 50 500 V) and rr the revision (0 the first, 1 A, ... 11 K).
+
+constexpr bool Is_PIC_Amplifier(uint32_t id)
+{
+    return id >> 28 == 0xA;
+}
+
+/// 1, 2 or 5.
+constexpr uint32_t Hundreds_Of_Volts(uint32_t id)
+{
+    return id >> 12 & 0xF;
+}
+
+constexpr uint32_t Revision_Of(uint32_t id)
+{
+    return id & 0xF;
+}
+
 /// The internal amplifier is one of the 500 V kind, whose controller switches the signal path itself.
 inline bool Has_500V_PIC_Amplifier()
 {
-    return (Internal_Amplifier_ID & 0xF000F000) == 0xA0005000;
+    return Is_PIC_Amplifier(Internal_Amplifier_ID) && Hundreds_Of_Volts(Internal_Amplifier_ID) == 5;
 }
 
 } // namespace qmb

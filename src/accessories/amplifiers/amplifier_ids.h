@@ -1,7 +1,5 @@
-// The internal amplifiers by their IDs, and the groups of them that are treated alike.
-//
-// The ID of an amplifier with a controller (a PIC) reads 0xAs00vvrr: s the speed variant, vv the voltage class
-// (03 30 V, 10 100 V, 20 200 V, 50 500 V) and rr the revision (0 the first, 1 A, ... 11 K).
+// The internal amplifiers by their IDs, and the groups of them that are treated alike. How an ID is laid out is
+// in common/amplifier_state.h.
 #pragma once
 
 #include <algorithm>
@@ -23,25 +21,9 @@ inline constexpr uint32_t Invalid = 255;
 inline constexpr uint32_t First_500V = 0xA0005000;
 } // namespace Amp_ID
 
-constexpr bool Is_PIC_Amplifier(uint32_t id)
-{
-    return id >> 28 == 0xA;
-}
-
 constexpr bool Is_Expander_Amplifier(uint32_t id)
 {
     return id == Amp_ID::Expander_200V || id == Amp_ID::Expander_100V;
-}
-
-/// 1, 2 or 5.
-constexpr uint32_t Hundreds_Of_Volts(uint32_t id)
-{
-    return id >> 12 & 0xF;
-}
-
-constexpr uint32_t Revision_Of(uint32_t id)
-{
-    return id & 0xF;
 }
 
 struct ID_Range {
