@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <limits>
 
 #include "simulator/amplifiers/parts.h"
 #include "simulator/instruments/i2c_boards.h"
@@ -13,9 +12,6 @@ namespace qmb::test {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-inline constexpr double Not_A_Number = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 class Instrument_Test : public Driver_Test {
 protected:

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "QMB_USB_Driver.h"
 #include "simulator/core/world.h"
 #include "simulator/tester/tester.h"
@@ -13,6 +15,10 @@ namespace qmb::test {
 using namespace std::chrono_literals;
 using sim::Event;
 using sim::Trace;
+
+/// What a host may pass where it should pass a number.
+inline constexpr double Not_A_Number = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 class Driver_Test : public testing::Test {
 protected:

@@ -1,8 +1,6 @@
 // The fixture of the instruments with a USB link of their own.
 #pragma once
 
-#include <limits>
-
 #include "tests/support/driver_test.h"
 
 namespace qmb::test {
@@ -10,9 +8,6 @@ namespace qmb::test {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
-
-inline constexpr double Not_A_Number = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 class Usb_Instrument_Test : public Driver_Test {
 protected:
