@@ -8,8 +8,12 @@
 
 namespace qmb {
 
-/// The selected range of the internal amplifier: 0 is the tester's own drive, -1 none (after an idle or a failure).
-inline int32_t Current_Amp_Range_Index = 0;
+/// Slot 0 of the range table is the tester's own drive.
+inline constexpr int32_t Tester_Drive_Range = 0;
+/// No range is selected: the amplifier is idle, parked, or between two ranges after a failure.
+inline constexpr int32_t No_Amp_Range = -1;
+/// The selected range of the internal amplifier.
+inline int32_t Current_Amp_Range_Index = Tester_Drive_Range;
 /// Gain of the external 200 V amplifier, 0 for none.
 inline int32_t External_Amp_Gain = 0;
 /// An amplifier is wired permanently into the drive. Written by Get_Accessory_Configuration.

@@ -58,7 +58,7 @@ Record_Format Selected_Record_Format()
         format.channels = 4;
         format.value_mask = 0x3FFF;
         // Its internal amplifier has no monitor output.
-        format.hv_monitor = Current_Amp_Range_Index != 0 ? Drive_Slot : format.hv_monitor;
+        format.hv_monitor = Current_Amp_Range_Index != Tester_Drive_Range ? Drive_Slot : format.hv_monitor;
     } else {
         format.channels = 3;
         format.hv_monitor = Absent;

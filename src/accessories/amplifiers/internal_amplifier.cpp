@@ -218,7 +218,7 @@ Error::Code Select_Internal_Amp_Range(int32_t index)
         index = 1;
 
     // A switch that breaks off leaves the amplifier between two ranges.
-    Current_Amp_Range_Index = -1;
+    Current_Amp_Range_Index = No_Amp_Range;
     if (!Switch_Internal_Amp_Range(index))
         return Error::Amplifier_Range_Not_Set;
     Current_Amp_Range_Index = index;
@@ -231,7 +231,7 @@ void Idle_Internal_PIC_Amplifier()
         return;
     Set(State, Parked);
     Set_Polarity(true);
-    Current_Amp_Range_Index = -1;
+    Current_Amp_Range_Index = No_Amp_Range;
 }
 
 Error::Code Begin_Internal_PIC_Amp_Task(int32_t amplifier_mode)

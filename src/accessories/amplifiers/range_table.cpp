@@ -58,7 +58,7 @@ Internal_Amp_Description Amplifier_In_Table()
 
 void Forget_Amplifier()
 {
-    Current_Amp_Range_Index = 0;
+    Current_Amp_Range_Index = Tester_Drive_Range;
     I2C_Power_Switch_Present = false;
     Internal_Amp_Control_Present = false;
     Fill_Table_With_Own_Drive(Amp_ID::None);
@@ -97,7 +97,7 @@ void Start_Amplifier_Control()
         return;
     Internal_Amp_Control_Present = true;
     if (!Enable_Internal_Amplifier())
-        Current_Amp_Range_Index = -1; // It may still be in the range of an earlier session.
+        Current_Amp_Range_Index = No_Amp_Range; // It may still be in the range of an earlier session.
     if (by_expander)
         Internal_Amp_Control_Present =
             Write_I2C_Register(Bus_Address::Internal_Amp_Expander, Expander::Configuration, inputs);
@@ -105,9 +105,9 @@ void Start_Amplifier_Control()
 
 void Load_Defaults()
 {
-    // An index of -1 stays: the amplifier is parked or between two ranges, and the next selection must switch it.
-    if (Current_Amp_Range_Index > 0)
-        Select_Internal_Amp_Range(0);
+    // No range stays so: the amplifier is parked or between two ranges, and the next selection must switch it.
+    if (Current_Amp_Range_Index > Tester_Drive_Range)
+        Select_Internal_Amp_Range(Tester_Drive_Range);
     // The older amplifiers have no memory, so the range in the table is already their factory's.
     if (Internal_Amplifier_ID == Amp_ID::Older)
         Fill_Table(Amplifier_In_Table());
