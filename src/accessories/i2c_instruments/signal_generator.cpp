@@ -122,7 +122,7 @@ constexpr uint8_t Prescaler_On = 0x08;
 
 Error::Code Set(Switch which, bool on)
 {
-    Generator.Last_Switch_Command = which.command - 0x100;
+    Generator.Last_Switch_Command = Sign_Extend(which.command, 8); // The host's record holds it as a signed byte.
     return Write_I2C_Accessory({Address, which.command, {on != which.active_low}});
 }
 

@@ -28,7 +28,7 @@ inline constexpr uint8_t Accessory_Write_Memory_Command = 0xC9;
 /// The host's records hold a command as a signed byte: -64 for 0xC0.
 constexpr int32_t Record_Command(uint8_t code)
 {
-    return code < 0x80 ? code : code - 0x100;
+    return Sign_Extend(code, 8);
 }
 
 inline constexpr std::chrono::milliseconds Accessory_Timeout = 2000ms;
