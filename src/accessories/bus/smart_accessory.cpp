@@ -9,6 +9,13 @@ namespace qmb {
 namespace {
 
 constexpr size_t Max_Piece = 32;
+
+/// Where the parts of a frame stand in the bytes after the address byte.
+namespace Frame_Offset {
+constexpr size_t Length = 0;
+constexpr size_t Command = 1;
+constexpr size_t Arguments = 2;
+} // namespace Frame_Offset
 constexpr size_t Reply_Header_Size = 4;
 
 constexpr auto Command_Time = 20ms;
@@ -22,10 +29,10 @@ std::vector<uint8_t> Piece_Arguments(size_t length, size_t offset)
 
 bool Send(const I2C_Accessory_Frame& frame, size_t frame_length)
 {
-    std::vector<uint8_t> bytes(frame.arguments.size() + 2);
-    bytes[0] = static_cast<uint8_t>(frame_length);
-    bytes[1] = frame.command;
-    std::ranges::copy(frame.arguments, bytes.begin() + 2);
+    std::vector<uint8_t> bytes(Frame_Offset::Arguments + frame.arguments.size());
+    bytes[Frame_Offset::Length] = static_cast<uint8_t>(frame_length);
+    bytes[Frame_Offset::Command] = frame.command;
+    std::ranges::copy(frame.arguments, bytes.begin() + Frame_Offset::Arguments);
     bytes.resize(std::max<size_t>(frame_length, 1) - 1); // The address byte is the bus's business.
     return Write_I2C_Bytes(frame.address, bytes);
 }

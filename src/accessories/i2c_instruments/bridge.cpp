@@ -15,26 +15,33 @@ namespace {
 constexpr uint8_t Local_Write = 0xCC;
 constexpr uint8_t Local_Read = 0xCD;
 
+/// What is staged for a chip: a count, then that many bytes, the chip's address and the message to it.
+namespace Area_Offset {
+constexpr size_t Count = 0;
+constexpr size_t Chip = 1;
+constexpr size_t Message = 2;
+} // namespace Area_Offset
+
 } // namespace
 
 Error::Code Bridge::Write_Staged() const
 {
-    const Const_Bytes staged = area_.first(1 + area_.front());
+    const Const_Bytes staged = area_.first(Area_Offset::Chip + area_[Area_Offset::Count]);
     return Write_I2C_Accessory({address_, Local_Write, {staged.begin(), staged.end()}});
 }
 
 Error::Code Bridge::Write(I2C_Address chip, const Chip_Message& message) const
 {
-    area_[0] = static_cast<uint8_t>(sizeof chip + message.size());
-    area_[1] = chip;
-    std::ranges::copy(message, area_.subspan(2, message.size()).begin());
+    area_[Area_Offset::Count] = static_cast<uint8_t>(sizeof chip + message.size());
+    area_[Area_Offset::Chip] = chip;
+    std::ranges::copy(message, area_.subspan(Area_Offset::Message, message.size()).begin());
     return Write_Staged();
 }
 
 Error::Code Bridge::Read(I2C_Address chip, uint8_t count) const
 {
-    area_[0] = count;
-    area_[1] = chip;
+    area_[Area_Offset::Count] = count;
+    area_[Area_Offset::Chip] = chip;
     // The chip's address takes the place of the offset's high byte, and the frame is as long as a write's would be.
     const I2C_Accessory_Reply reply = Read_I2C_Accessory({.address = address_,
                                                           .command = Local_Read,
