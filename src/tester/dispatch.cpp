@@ -18,6 +18,9 @@ namespace {
 /// What a tester without a sequencer answers for any period.
 constexpr int32_t Nominal_Divisor = 10;
 
+/// In thousandths: what of the drive's full scale reaches the sample through family 70's head, as the host is told.
+constexpr int64_t Head_Full_Scale_Share = 979;
+
 const Family_Backend& Selected_Backend()
 {
     switch (Tester_Family) {
@@ -93,7 +96,7 @@ std::optional<int32_t> Setup_Range_Config(Tester_Request_Block& request, Task_He
 int32_t Effective_Drive_Full_Scale(int32_t full_scale)
 {
     const bool through_head = Tester_Family == Family_70 && Service_Test_Head().answers;
-    return through_head ? static_cast<int32_t>(int64_t{full_scale} * 979 / 1000) : full_scale;
+    return through_head ? static_cast<int32_t>(int64_t{full_scale} * Head_Full_Scale_Share / 1000) : full_scale;
 }
 
 Error::Code Decode_Run_Status(uint8_t status)

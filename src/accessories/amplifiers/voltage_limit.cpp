@@ -13,6 +13,9 @@
 namespace qmb {
 namespace {
 
+/// In thousandths: family 70's head takes two per cent off the drive, so the amplifier's gain counts for less.
+constexpr int64_t Head_Gain_Share = 980;
+
 Error::Code Check_HVI()
 {
     Error::Code error = Error::HVI_Not_Found;
@@ -77,8 +80,8 @@ Error::Code Check_Requested_Voltage_Limit(int32_t drive_code, int32_t channel, i
     if (gain.value == 0 || limit.value <= 0)
         return Error::HVA_Voltage_Incorrect;
 
-    // Family 70's head takes two per cent off the drive.
-    const int64_t effective_gain = std::abs(int64_t{gain.value}) * (Tester_Family == Family_70 ? 980 : 1000) / 1000;
+    const int64_t effective_gain =
+        std::abs(int64_t{gain.value}) * (Tester_Family == Family_70 ? Head_Gain_Share : 1000) / 1000;
     return Compare_With_Ratings(Saturate(Drive_Millivolts(drive_code)), effective_gain, maximum.value, limit.value);
 }
 
