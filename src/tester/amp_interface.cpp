@@ -20,7 +20,8 @@ constexpr Board_Identity Family_120_Identity{1000, 1300, 1, 1, 2, 10};
 
 uint8_t Identity_Byte(const Board_Identity& identity, uint32_t offset)
 {
-    return offset < sizeof identity ? Byte_Of(identity[offset / 4], offset % 4) : Floating_Bus;
+    constexpr uint32_t word_bytes = sizeof(Board_Identity::value_type);
+    return offset < sizeof identity ? Byte_Of(identity[offset / word_bytes], offset % word_bytes) : Floating_Bus;
 }
 
 } // namespace

@@ -13,6 +13,8 @@ namespace qmb {
 
 /// The 7-bit address shifted left, with the read bit clear.
 using I2C_Address = uint8_t;
+/// From one 7-bit address to the next.
+inline constexpr I2C_Address I2C_Address_Step = 2;
 
 /// Whether a device acknowledges. False at once on a tester without an accessory bus.
 bool Probe_I2C_Address(I2C_Address address);

@@ -30,9 +30,12 @@ constexpr uint8_t ADC_Result = 0;
 constexpr uint8_t ADC_Configuration = 1;
 constexpr double ADC_Volts_Per_Count = 0.0003125;
 
+/// The channels' expanders stand side by side on the bus, from this address up.
+constexpr I2C_Address First_Relay_Expander = 0x30;
+
 I2C_Address Relay_Expander(uint32_t channel)
 {
-    return 0x30 + 2 * (channel % Channel_Count);
+    return First_Relay_Expander + I2C_Address_Step * (channel % Channel_Count);
 }
 
 /// Offset binary. Positive full scale is one count short, or it would wrap to negative full scale.

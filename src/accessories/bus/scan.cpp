@@ -79,7 +79,7 @@ uint32_t QMB_CALL Scan_I2C_Bus(uint32_t* answered)
     return Guarded(0U, [&] {
         const std::span result(answered, Bus_Address_Count);
         for (size_t k = 0; k < result.size(); ++k)
-            result[k] = Probe_I2C_Address(static_cast<I2C_Address>(2 * k));
+            result[k] = Probe_I2C_Address(static_cast<I2C_Address>(I2C_Address_Step * k));
         return result.back();
     });
 }
