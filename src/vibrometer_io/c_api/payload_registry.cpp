@@ -15,16 +15,17 @@ size_t PayloadElementSize(PayloadType type)
     case String:
     case UInt8:
     case Utf8String:
-        return 1;
+        return sizeof(uint8_t);
     case Int16:
     case UInt16:
-        return 2;
+        return sizeof(int16_t);
     case Int32:
     case UInt32:
+        return sizeof(int32_t);
     case Float:
-        return 4;
+        return sizeof(float);
     case Double:
-        return 8;
+        return sizeof(double);
     default:
         throw std::invalid_argument("unknown payload type");
     }
