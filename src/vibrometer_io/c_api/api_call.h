@@ -1,6 +1,8 @@
 // The boundary between the host's C and the library's exceptions.
 #pragma once
 
+#include "vibrometer_io/command/status_code.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -21,7 +23,7 @@ int32_t RunApiCall(const Work& work) noexcept
         return ReportCurrentException();
     }
     SetLastStatus("Success");
-    return 0;
+    return static_cast<int32_t>(StatusCode::Success);
 }
 
 /// Throws InvalidArgument for a null pointer.

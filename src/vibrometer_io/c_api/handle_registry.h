@@ -8,16 +8,19 @@
 
 namespace Vibrometer::IO {
 
+/// What the host is given where no entry could be made. Handles count from 1, so it is never a handle.
+inline constexpr int32_t NoHandle = 0;
+
 /// What the host holds under integer handles. An entry stays at its address until it is erased. There is no lock:
 /// the host makes one call at a time.
 template <typename Entry>
 class HandleRegistry {
 public:
-    /// Constructs an entry under the smallest free handle from 1 up.
+    /// Constructs an entry under the smallest free handle.
     template <typename... Arguments>
     int32_t Insert(Arguments&&... arguments)
     {
-        int32_t handle = 1;
+        int32_t handle = NoHandle + 1;
         for (auto used = entries_.begin(); used != entries_.end() && used->first == handle; ++used)
             ++handle;
         entries_.try_emplace(handle, std::forward<Arguments>(arguments)...);

@@ -15,13 +15,13 @@ template <typename T>
 int32_t CreatePayload(const T* elements, size_t count, PayloadType type = PayloadTypeOf<T>) noexcept
 {
     if (elements == nullptr || count == 0 || count > std::numeric_limits<uint32_t>::max() / sizeof(T))
-        return 0;
+        return NoHandle;
     try {
         Payload payload{type, std::vector<uint8_t>(count * sizeof(T))};
         std::memcpy(payload.bytes.data(), elements, payload.bytes.size());
         return PayloadRegistry().Insert(std::move(payload));
     } catch (const std::exception&) {
-        return 0;
+        return NoHandle;
     }
 }
 
@@ -88,7 +88,7 @@ int32_t VIB_CALL VibCreatePayloadFromDouble(const double* elements, uint32_t cou
 
 int32_t VIB_CALL VibCreatePayloadFromCStr(const char* text)
 {
-    return text == nullptr ? 0 : CreatePayload(text, std::strlen(text), PayloadType::Utf8String);
+    return text == nullptr ? NoHandle : CreatePayload(text, std::strlen(text), PayloadType::Utf8String);
 }
 
 int32_t VIB_CALL VibGetUInt8FromPayload(int32_t payload, uint8_t* elements, uint32_t* count, uint32_t capacity)
