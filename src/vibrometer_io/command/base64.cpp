@@ -14,7 +14,7 @@ std::string Base64Encode(std::span<const uint8_t> bytes)
     constexpr std::string_view Padding[] = {"", "==", "="};
 
     std::string text(Encoder(bytes.data()), Encoder(bytes.data() + bytes.size()));
-    text += Padding[bytes.size() % 3];
+    text += Padding[bytes.size() % Base64GroupBytes];
     return text;
 }
 

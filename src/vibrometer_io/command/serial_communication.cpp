@@ -15,7 +15,6 @@ namespace {
 using boost::asio::serial_port;
 
 constexpr char LineFeed = '\n';
-constexpr size_t Base64GroupLength = 4;
 
 std::vector<uint8_t> DecodeLine(const std::string& line)
 {
@@ -38,7 +37,7 @@ bool HoldsWholePacket(const std::string& line)
 class SerialCommunication final : public ICommunication {
 public:
     SerialCommunication(const std::string& name, uint32_t baudRate, uint32_t maxPacketSize)
-        : maxLineLength_((size_t{maxPacketSize} + 2) / 3 * Base64GroupLength)
+        : maxLineLength_(Base64EncodedLength(maxPacketSize))
     {
         CheckedIo("open", [&](auto& error) { port_.open(name, error); });
         SetOption(serial_port::baud_rate(baudRate));
