@@ -14,12 +14,13 @@ namespace {
 namespace asio = boost::asio;
 
 constexpr uint16_t CommandPort = 60100;
+/// The controller's own ports start at its command port, and include the one that acquisitions listen on.
+constexpr uint16_t ControllerPortCount = 100;
 constexpr size_t ReceiveBufferSize = 65000;
 
-/// The controller's own ports, which include the one that acquisitions listen on.
 constexpr bool IsReservedLocalPort(uint16_t port)
 {
-    return port >= 60100 && port < 60200;
+    return port >= CommandPort && port < CommandPort + ControllerPortCount;
 }
 
 /// Lets the system pick the port, and returns it.
