@@ -37,8 +37,8 @@ void Power_Up_Accessory_Bus()
 void Set_Up_Amplifier_Channel()
 {
     if (Probe_I2C_Address(Bus_Address::Route_Expander)) {
-        Write_I2C_Register(Bus_Address::Route_Expander, Route_Register::Output_Configuration, 0x00);
-        Write_I2C_Register(Bus_Address::Route_Expander, Route_Register::Status_Configuration, 0xFF);
+        Write_I2C_Register(Bus_Address::Route_Expander, Route_Register::Output_Configuration, Expander::All_Outputs);
+        Write_I2C_Register(Bus_Address::Route_Expander, Route_Register::Status_Configuration, Expander::All_Inputs);
     }
     if (Probe_I2C_Address(Bus_Address::Multiplexer))
         Select_I2C_Mux_Channel(1);

@@ -47,6 +47,7 @@ inline constexpr uint8_t Output = 1;
 inline constexpr uint8_t Configuration = 3; ///< A set bit makes its pin an input.
 
 inline constexpr uint8_t All_Outputs = 0;
+inline constexpr uint8_t All_Inputs = 0xFF;
 
 } // namespace qmb::Expander
 
@@ -55,7 +56,7 @@ namespace qmb::Route_Register {
 
 inline constexpr uint8_t Status = 1;
 inline constexpr uint8_t Output = 2;
-inline constexpr uint8_t Output_Configuration = 6;
+inline constexpr uint8_t Output_Configuration = 6; ///< Each port is configured as an expander is.
 inline constexpr uint8_t Status_Configuration = 7;
 
 } // namespace qmb::Route_Register
