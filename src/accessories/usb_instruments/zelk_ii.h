@@ -3,16 +3,17 @@
 
 #include <cstdint>
 
+#include "accessories/usb_instruments/accessory_link.h"
 #include "common/error.h"
 
 namespace qmb {
 
 enum class ZELK_Command : uint8_t {
-    Set_Point = 0xC0,
+    Set_Point = Accessory_Set_Command,
     No_Operation = 0xC7,
     Send_Sensor_Text = 0xCA,
     Fetch_Sensor_Text = 0xCB,
-    Status = 0xCF,
+    Status = Accessory_Status_Command,
 };
 
 /// Takes the command's inputs from the record and leaves its results there.
