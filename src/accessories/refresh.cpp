@@ -21,9 +21,8 @@ namespace {
 void Power_Up_Accessory_Bus()
 {
     if (Tester_Family == Family_90) {
-        constexpr uint8_t frame_length = 4;
         constexpr uint8_t set_bus_power = 0xD1;
-        Write_I2C_Bytes(Bus_Address::Internal_Amp_Controller, {frame_length, set_bus_power, 1});
+        Send_I2C_Accessory_Command({Bus_Address::Internal_Amp_Controller, set_bus_power, {1}});
     } else if (Probe_I2C_Address(Bus_Address::Bus_Power_Expander)) {
         constexpr uint8_t all_but_power_pin = 0x7F; // The pin is active low.
         Write_I2C_Register(Bus_Address::Bus_Power_Expander, Expander::Configuration, all_but_power_pin);

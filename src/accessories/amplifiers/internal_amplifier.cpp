@@ -5,6 +5,7 @@
 
 #include "accessories/amplifiers/amplifier_ids.h"
 #include "accessories/bus/addresses.h"
+#include "accessories/bus/smart_accessory.h"
 #include "common/export_guard.h"
 #include "common/host_options.h"
 #include "platform/host.h"
@@ -66,16 +67,14 @@ constexpr auto Task_Supply_Time = 6000ms;
 
 bool Set(Setting setting, uint8_t value)
 {
-    constexpr uint8_t frame_length = 4;
-    return Write_I2C_Bytes(Bus_Address::Internal_Amp_Controller, {frame_length, setting, value});
+    return Send_I2C_Accessory_Command({Bus_Address::Internal_Amp_Controller, setting, {value}});
 }
 
 /// Nothing when a transfer failed; Last_Driver_Error says which.
 std::optional<Controller_Reply> Ask(Action action)
 {
-    constexpr uint8_t frame_length = 3;
     Controller_Reply reply;
-    if (!Write_I2C_Bytes(Bus_Address::Internal_Amp_Controller, {frame_length, action}) ||
+    if (!Send_I2C_Accessory_Command({Bus_Address::Internal_Amp_Controller, action, {}}) ||
         !Read_I2C_Bytes(Bus_Address::Internal_Amp_Controller, reply.bytes))
         return {};
     return reply;

@@ -37,10 +37,16 @@ bool Send(const I2C_Accessory_Frame& frame, size_t frame_length)
     return Write_I2C_Bytes(frame.address, bytes);
 }
 
-Error::Code Send_And_Wait(const I2C_Accessory_Frame& frame, std::chrono::milliseconds duration)
+/// The length that a command's frame states: the address byte, the length and the command, then the arguments.
+size_t Length_Of(const I2C_Accessory_Frame& frame)
 {
     constexpr size_t address_length_and_command = 3;
-    if (!Send(frame, address_length_and_command + frame.arguments.size()))
+    return address_length_and_command + frame.arguments.size();
+}
+
+Error::Code Send_And_Wait(const I2C_Accessory_Frame& frame, std::chrono::milliseconds duration)
+{
+    if (!Send(frame, Length_Of(frame)))
         return Error::I2C_Write;
     platform::Sleep(duration);
     return Error::None;
@@ -64,6 +70,11 @@ I2C_Accessory_Reply Read_I2C_Accessory_Packet(const I2C_Accessory_Query& query)
         reply.data.insert(reply.data.end(), piece.begin() + Reply_Header_Size, piece.end());
     }
     return reply;
+}
+
+bool Send_I2C_Accessory_Command(const I2C_Accessory_Frame& frame)
+{
+    return Send(frame, Length_Of(frame));
 }
 
 Error::Code Write_I2C_Accessory_Packet(const I2C_Accessory_Frame& frame)

@@ -67,6 +67,9 @@ struct I2C_Identity_Header {
     [[nodiscard]] bool Is(uint16_t wanted_model) const { return magic == Accessory_Magic && model == wanted_model; }
 };
 
+/// Only the frame, for a caller that waits or reads the reply itself. False when the transfer failed.
+bool Send_I2C_Accessory_Command(const I2C_Accessory_Frame& frame);
+
 // Each includes the waits that the controller needs, and fails with Error::I2C_Write or Error::I2C_Read.
 I2C_Accessory_Reply Read_I2C_Accessory_Packet(const I2C_Accessory_Query& query);
 Error::Code Write_I2C_Accessory_Packet(const I2C_Accessory_Frame& frame);

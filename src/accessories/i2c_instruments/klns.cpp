@@ -5,6 +5,7 @@
 
 #include "QMB_USB_Driver.h"
 #include "accessories/bus/addresses.h"
+#include "accessories/bus/smart_accessory.h"
 #include "accessories/i2c_instruments/memory_layout.h"
 #include "common/export_guard.h"
 #include "tester/i2c.h"
@@ -42,10 +43,9 @@ bool Set_Switch(uint32_t position)
 
 bool Read_Status(int32_t* status)
 {
-    constexpr uint8_t frame_length = 3;
     std::array<uint8_t, 4> reply{};
     if (status == nullptr || !Probe_I2C_Address(Selector) ||
-        !Write_I2C_Bytes(Selector, {frame_length, Report_Status}) || !Read_I2C_Bytes(Selector, reply))
+        !Send_I2C_Accessory_Command({Selector, Report_Status, {}}) || !Read_I2C_Bytes(Selector, reply))
         return false;
     *status = Sign_Extend(reply.back(), 8);
     return true;
@@ -53,11 +53,10 @@ bool Read_Status(int32_t* status)
 
 bool Set_Sensor(int32_t command, int32_t code)
 {
-    constexpr uint8_t frame_length = 4;
     const bool valid = (command == Select_First_Sensor || command == Select_Second_Sensor) &&
                        std::ranges::find(Sensor_Codes, code) != Sensor_Codes.end();
     return valid && Tester_I2C_Bus_Present &&
-           Write_I2C_Bytes(Selector, {frame_length, Byte_Of(command, 0), Byte_Of(code, 0)});
+           Send_I2C_Accessory_Command({Selector, Byte_Of(command, 0), {Byte_Of(code, 0)}});
 }
 
 } // namespace
