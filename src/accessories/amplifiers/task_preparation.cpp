@@ -19,6 +19,10 @@ namespace {
 
 enum class Coupling { AC, DC };
 
+/// What the low-voltage side of a routed board stands, in mV as the range table gives voltage limits.
+constexpr int32_t High_Voltage_Board_Limit_mV = 500001; ///< The 2750 and the interfaces
+constexpr int32_t Board_Limit_mV = 200001;
+
 constexpr int32_t Routable_Types[] = {Board_Type::Model_2100, Board_Type::Model_2200, Board_Type::Model_2300,
                                       Board_Type::Model_2400, Board_Type::Model_2500, Board_Type::Model_2700,
                                       Board_Type::Model_2750, Board_Type::HVI_2751,   Board_Type::HVI_2752};
@@ -65,7 +69,8 @@ Error::Code Check_Internal_Range_Against_Board()
         return Error::None;
 
     const int32_t type = Read_Amp_Board_Type(1).value;
-    const int32_t limit_mv = type == Board_Type::Model_2750 || Is_HVI_Type(type) ? 500001 : 200001;
+    const int32_t limit_mv =
+        type == Board_Type::Model_2750 || Is_HVI_Type(type) ? High_Voltage_Board_Limit_mV : Board_Limit_mV;
     return Current_Amp_Range().Voltage_Limit > limit_mv ? Error::Drive_Too_High_For_HVI : Error::None;
 }
 
