@@ -29,6 +29,12 @@ inline bool Fast_Waveform_Mode = false; ///< Also chooses between a model's fast
 inline bool Previous_Fast_Mode = false;
 inline bool Long_Acquisition = false;
 
+// Written by the header set-ups of families 48 and 100 to 103: what the last header was for. The gain table that the
+// host is shown depends on it.
+inline int32_t Header_Task_Code = 0;
+inline int32_t Header_Level = 0;
+inline const Load_State Header_State{Header_Task_Code, Header_Level};
+
 // Written by the family set-ups.
 inline bool TIA_Mode = false;       ///< The run measures through the transimpedance path, not the integrator.
 inline int32_t Charge_Polarity = 1; ///< -1 through the transimpedance path.

@@ -39,7 +39,7 @@ bool Switch_External_Gain(int32_t gain)
 bool Switch_Internal_Range(int32_t index)
 {
     if (Output_Started)
-        return index == std::max(Current_Amp_Range_Index, 0);
+        return index == std::max(Current_Amp_Range_Index, Tester_Drive_Range);
     return Select_Internal_Amp_Range(index) == Error::None;
 }
 

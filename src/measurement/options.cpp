@@ -17,7 +17,7 @@ void Take_Options_Over(const Evaluation_Booleans& options)
     if (options.Raw_Values_Option != 0 || options.Skip_Compensation != 0)
         Load_Compensation_DAC_Defaults(0);
     if (options.PIC_Bypass != 0)
-        Current_Amp_Range_Index = -1;
+        Current_Amp_Range_Index = No_Amp_Range;
     else
         Idle_Internal_PIC_Amplifier();
 }

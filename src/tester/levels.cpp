@@ -7,7 +7,7 @@
 #include "common/conversions.h"
 #include "common/run_state.h"
 #include "tester/config_words.h"
-#include "tester/families/full_size.h"
+#include "tester/families/range_word.h"
 #include "tester/models.h"
 
 namespace qmb {

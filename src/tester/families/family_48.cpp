@@ -80,7 +80,7 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Select_Sense_Path(request.Amplification_Level > Last_Integrator_Level || Long_Acquisition);
 
     const Relay_Board& board = Current_Relay_Board;
-    const bool amplified = Uses_Internal_Amplifier(request) || Current_Amp_Range_Index > 0;
+    const bool amplified = Uses_Internal_Amplifier(request) || Current_Amp_Range_Index > Tester_Drive_Range;
     Set_Option_Word(header, board.always | Return_Path(request) | board.Drive_Source(amplified) |
                                 board.references.For(request));
 

@@ -67,7 +67,7 @@ void Set_Option_Word_90(const Tester_Request_Block& request, Task_Header& header
     constexpr Reference_Relays Relays{0x802000, 0xC00000, 0x810000, 0x820000};
 
     const uint32_t references = Relays.For(request);
-    const bool amplified = Uses_Internal_Amplifier(request) || Current_Amp_Range_Index > 0;
+    const bool amplified = Uses_Internal_Amplifier(request) || Current_Amp_Range_Index > Tester_Drive_Range;
     const uint32_t word = (references != 0 ? references : Sample_Terminals) | (amplified ? Internal_Amplifier : 0);
     Store_LE<3>(header.option_word, 0, word == Tester_Config_Words.last_option ? word | Unchanged_Marker : word);
     Tester_Config_Words.last_option = word;

@@ -7,15 +7,9 @@
 #include <cstdint>
 
 #include "common/error.h"
-#include "common/load_state.h"
 #include "tester/families/range_word.h"
 
 namespace qmb {
-
-// What the last header set-up was for; the gain table that the host is shown depends on it.
-inline int32_t Header_Task_Code = 0;
-inline int32_t Header_Level = 0;
-inline const Load_State Header_State{Header_Task_Code, Header_Level};
 
 /// A table's row for a level, or its last row for any level beyond it.
 template <typename Row, size_t Size>
