@@ -199,6 +199,20 @@ TEST_F(Command_Test, TheOscilloscopeReportsAFailedTransferAsOne)
     EXPECT_FALSE(Transfer_OSC_Data(transfer));
 }
 
+TEST_F(Command_Test, StoppingTheOscilloscopeSendsEachFamilyItsOwnRequest)
+{
+    const std::pair<Model, std::vector<std::string>> cases[] = {
+        {F120, {"OUT 2D 0000 0000"}}, {F110, {"OUT 2D 0000 0000"}}, {F133, {"OUT 41 0000 0000"}}, {F101, {}}};
+    for (const auto& [model, expected] : cases) {
+        Use(model);
+        EXPECT_TRUE(Stop_OSC_Capture());
+        EXPECT_EQ(Take(Event::USB), expected) << testing::PrintToString(model);
+    }
+    Use(F120);
+    world.Fail("OUT 2D");
+    EXPECT_TRUE(Stop_OSC_Capture());
+}
+
 TEST_F(Command_Test, Family70KnowsItsAmplifierOnlyWhileTheHeadAnswers)
 {
     sim::Tester& tester = Use(F70);
