@@ -216,6 +216,22 @@ TEST_F(External_200V, The_Recorded_Gain_Is_The_One_In_Force)
     EXPECT_EQ(External_Amp_Gain, 50);
 }
 
+TEST_F(External_200V, After_A_Power_Cycle_Its_Pins_Tell_Its_Presence_And_Its_Relays_Get_Time_To_Switch)
+{
+    auto& amplifier = path->Add<sim::External_200V_Amplifier>();
+    Select();
+    // Back from a loss of supply every pin is an input, and the pull-ups hold the amplifier disabled.
+    amplifier.expander.inputs = 0xFF;
+    Take(Everything);
+    EXPECT_EQ(Set_External_200_V_Gain(50), 1);
+    EXPECT_THAT(Take(Writes_And_Waits), ElementsAre("W 4A: 03", "W 4A: 00", "W 4A: 00", "W 4A: 01 7B", "sleep 200"));
+    EXPECT_EQ(amplifier.expander.output, 0x7B);
+
+    amplifier.expander.pulled_up = 0xFB; // A gain pin that is read low is held by no amplifier.
+    EXPECT_EQ(Set_External_200_V_Gain(100), 0);
+    EXPECT_THAT(Take(Event::I2C_Write), ElementsAre("W 4A: 03", "W 4A: 00"));
+}
+
 TEST_F(External_200V, A_Recorded_Gain_Does_Not_Move_Another_Boards_Record)
 {
     path->Add<Amplifier_Board>();
