@@ -54,6 +54,15 @@ TEST_F(LCR_Sweep, AcrossTheCrossoverEachSegmentHasItsOwnClockAndRange)
                                         "W D6: 07 CC 03 82 01 F4", high, "W D6: 07 CC 03 82 01 FC"}));
 }
 
+TEST_F(LCR_Sweep, AnInductiveSampleKeepsItsPhaseWhereverTheReadingsWrapAround)
+{
+    // A susceptance of the other sign: the phase lies between -90 and 0 degrees at every point.
+    meter.sample_siemens = 5e-6;
+    meter.sample_farads = -2.4e-9;
+    ASSERT_EQ(Sweep(1000, 100, 100), 0);
+    Expect_The_Samples_Admittance();
+}
+
 TEST_F(LCR_Sweep, ResistorsAreMeasuredInTheirRange)
 {
     meter.busy_polls = 2;
