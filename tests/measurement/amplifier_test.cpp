@@ -118,6 +118,23 @@ TEST_P(Amplified, ThroughThe500VoltAmplifierWithTheChambersSensorQuiet)
     EXPECT_FALSE(amplifier.in_task);
 }
 
+TEST_F(Amplified_Test, OnlyAChamberWithDigitalReadsIsToldToStopThemForATask)
+{
+    for (const auto& [version, packets] : {std::pair{uint16_t{1542}, 2}, {uint16_t{1541}, 0}}) {
+        Start_Afresh();
+        Plug_Model(Model_Of_Family(101), sim::Sample::Capacitor(pF));
+        world.Plug<sim::Chamber>(version);
+        Select();
+        EXPECT_EQ(Measure(Task_Kind::Hysteresis).common.Error_Code, 0);
+        const Trace sent = Take(Event::Bulk_Out);
+        EXPECT_EQ(
+            std::ranges::count_if(
+                sent, [](const std::string& line) { return line.ends_with(": AE") || line.ends_with(": AE 01"); }),
+            packets)
+            << version;
+    }
+}
+
 TEST_P(Amplified, TheInternalAmplifierMustBeReady)
 {
     Connect_Through<sim::Amplifier_Board>();
