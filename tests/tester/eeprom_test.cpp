@@ -166,6 +166,24 @@ TEST_F(Memory, CSenseOffsetsRoundTripInBothLayouts)
     EXPECT_EQ(CSense_Offset_Table, written);
 }
 
+TEST_F(Memory, EveryFailedTransferOfACSenseWriteIsReported)
+{
+    const std::array<int32_t, 7> written{-10, 40000, 1, -50000, 32767, -32768, 70000};
+    for (const uint16_t version : {5, 7}) { // The old layout and the new one.
+        Select_Tester(0xFE6C, version);
+        int32_t spared = 0;
+        for (; spared < 100; ++spared) {
+            world.Fail("W A2", spared);
+            if (Write_Tester_CSense_Offsets(written.data()) != 52)
+                break;
+        }
+        EXPECT_GE(spared, version == 5 ? 3 : 2) << "both parts, and the old layout's flags, are written apart";
+        world.fails = nullptr;
+        EXPECT_EQ(Write_Tester_CSense_Offsets(written.data()), 0);
+        EXPECT_EQ(CSense_Offset_Table, written);
+    }
+}
+
 TEST_F(Memory, TheAdcScaleOfTheRapidTestersRoundTripsAndIsRecalled)
 {
     for (const uint16_t product : {0xFE67, 0xFE68, 0xFE69}) {
