@@ -191,6 +191,18 @@ TEST_F(Internal_Amplifier, Ranges_Are_Switched_With_These_Bytes_And_Waits)
     EXPECT_EQ(controller->path, 3);
 }
 
+TEST_F(Internal_Amplifier, An_Older_Amplifier_Without_A_Power_Switch_Takes_Its_Range_Without_A_Transfer)
+{
+    Start_With();
+    Fit(1);
+    tester->bus.devices.erase(0x82);
+    Select();
+    EXPECT_EQ(table.Amplifier_ID, 7U);
+    EXPECT_EQ(Set_Internal_Amp_Level(1), 0U);
+    EXPECT_EQ(Current_Amp_Range_Index, 1);
+    EXPECT_THAT(Take(Writes_And_Waits), IsEmpty());
+}
+
 TEST_F(Internal_Amplifier, A_Failed_Switch_Selects_No_Range_So_That_A_Retry_Switches)
 {
     Select_With(Controller_Amplifier::Stepped_200V);
