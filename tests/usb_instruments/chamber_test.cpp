@@ -326,6 +326,21 @@ TEST_F(Chamber, A_Sensor_Answer_Of_Any_Length_Arrives_As_Its_Whole_First_Line)
     EXPECT_STREQ(record.IO.Text, "");
 }
 
+TEST_F(Chamber, A_Later_Piece_Cut_Short_Fails_The_Answer_Too)
+{
+    Start();
+    device.polls_per_line = 0;
+    device.sensor.answers["/getCal"] = std::string(100, 'A') + "\n";
+    int pieces = 0;
+    world.tamper = [&](const Event&, sim::Bytes& reply) {
+        if (!reply.empty() && reply[0] == 0xCB && ++pieces == 2)
+            reply.resize(5);
+    };
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Cal_Table(), 154);
+    EXPECT_EQ(pieces, 2);
+    EXPECT_STREQ(record.IO.Text, "");
+}
+
 TEST_F(Chamber, Sensor_Fields_Are_Clipped_And_Left_Alone_When_The_Answer_Lacks_Them)
 {
     Start();
