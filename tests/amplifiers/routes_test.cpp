@@ -196,6 +196,20 @@ TEST_F(Routes, A_Voltage_Over_A_Rating_Is_Refused_Before_Anything_Is_Switched)
     }
 }
 
+TEST_F(Routes, No_External_Route_Is_Closed_While_The_Internal_Amplifier_Keeps_Its_Range)
+{
+    path->Add<Amplifier_Board>(2300);
+    path->Add<Controller_Amplifier>(Controller_Amplifier::Stepped_200V);
+    Select();
+    ASSERT_EQ(Set_Internal_Amp_Level(3), 0U);
+    Fail_Once("W 4E: 03 C7");
+    EXPECT_EQ(Prepare(), 95);
+    EXPECT_FALSE(path->Route_Is_Live());
+    EXPECT_EQ(Prepare(), 0);
+    EXPECT_TRUE(path->Route_Is_Live());
+    EXPECT_EQ(Current_Amp_Range_Index, 0);
+}
+
 TEST_F(Routes, A_Board_That_Cannot_Be_Read_Is_Not_Healthy)
 {
     auto& board = path->Add<Amplifier_Board>();
