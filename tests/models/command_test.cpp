@@ -213,6 +213,17 @@ TEST_F(Command_Test, StoppingTheOscilloscopeSendsEachFamilyItsOwnRequest)
     EXPECT_TRUE(Stop_OSC_Capture());
 }
 
+TEST_F(Command_Test, AFamilyWithoutAnOscilloscopeIsSentNothingForOne)
+{
+    sim::Bytes buffer(5);
+    Oscilloscope_Transfer transfer{.Length = 4, .Data = buffer.data()};
+    Use(F101);
+    EXPECT_TRUE(Is_OSC_Ready());
+    EXPECT_FALSE(Start_OSC_Capture(100, 16));
+    EXPECT_FALSE(Transfer_OSC_Data(transfer));
+    EXPECT_THAT(Take(Event::USB), IsEmpty());
+}
+
 TEST_F(Command_Test, Family70KnowsItsAmplifierOnlyWhileTheHeadAnswers)
 {
     sim::Tester& tester = Use(F70);
