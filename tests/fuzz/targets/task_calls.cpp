@@ -11,6 +11,8 @@ namespace {
 constexpr int32_t Millisecond = 100'000;
 /// More than any model takes. A request for more gets no room at all, since it must be refused unread.
 constexpr int64_t Most_Results = 200'000;
+/// A C/V takes as many bias steps as the data buffer has records for, which is more than there is room for here.
+constexpr int64_t Data_Buffer_Records = (int64_t{24} << 20) / sizeof(Result_Record);
 
 size_t Room_For(int64_t count)
 {
@@ -98,13 +100,16 @@ Block<Leakage_Request> Leakage(Input& input)
 
 Block<CV_Request> CV(Input& input)
 {
-    const auto request = Varied(CV_Request{.CV_Delay = Millisecond,
-                                           .CV_Soak_Period = 2 * Millisecond,
-                                           .CV_Points_Per_Step = 2,
-                                           .Tickle_Voltage = Ordinary_Level() / 4,
-                                           .Tickle_Period = Millisecond,
-                                           .Bias_Step_Count = 2},
-                                input);
+    auto request = Varied(CV_Request{.CV_Delay = Millisecond,
+                                     .CV_Soak_Period = 2 * Millisecond,
+                                     .CV_Points_Per_Step = 2,
+                                     .Tickle_Voltage = Ordinary_Level() / 4,
+                                     .Tickle_Period = Millisecond,
+                                     .Bias_Step_Count = 2},
+                          input);
+    // Steps that the library may take but that have no room here are not asked for; more must be refused unread.
+    if (request.Bias_Step_Count > Most_Results && request.Bias_Step_Count <= Data_Buffer_Records)
+        request.Bias_Step_Count = 2;
     return {request, Room_For(request.Bias_Step_Count), 2 * Room_For(request.Bias_Step_Count), input};
 }
 
