@@ -103,8 +103,11 @@ void Measured_Task::Drive_Sample()
     if (!prepared)
         return;
     common_.Error_Code = Begin_Internal_PIC_Amp_Task(common_.Amplifier_Mode);
-    if (common_.Error_Code != Error::None)
+    if (common_.Error_Code != Error::None) {
+        // An amplifier that missed its task mode may be in any state of its supply: it is parked, as after a fault.
+        Guarded([this] { Release_Amplifiers(common_); });
         return;
+    }
     Set_Chamber_Digital_Reads(false);
 
     if (traits_.play_only) {

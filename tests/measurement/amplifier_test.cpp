@@ -135,6 +135,21 @@ TEST_F(Amplified_Test, OnlyAChamberWithDigitalReadsIsToldToStopThemForATask)
     }
 }
 
+TEST_P(Amplified, AnInternalAmplifierThatCannotEnterItsTaskModeIsNeverDriven)
+{
+    auto& amplifier = Connect_Through<sim::Controller_Amplifier>(sim::Controller_Amplifier::Task_Mode_500V);
+    ASSERT_EQ(Set_Internal_Amp_Level(3), 0U);
+    world.fails = [](const Event& event) {
+        return event.kind == Event::I2C_Write && event.data.size() >= 3 && event.data[1] == 0xCA && event.data[2] == 0;
+    };
+    EXPECT_EQ(Measure(GetParam(), Internally).common.Error_Code, 52);
+    EXPECT_TRUE(sequencer->runs.empty());
+    EXPECT_FALSE(amplifier.in_task);
+    EXPECT_FALSE(amplifier.Engaged());
+    EXPECT_FALSE(path->Route_Is_Live());
+    EXPECT_EQ(sequencer->Drive_Volts(), 0);
+}
+
 TEST_P(Amplified, TheInternalAmplifierMustBeReady)
 {
     Connect_Through<sim::Amplifier_Board>();

@@ -287,6 +287,17 @@ TEST_F(Ramp_Offsets, LeaveLessRoomForTheDrive)
     EXPECT_EQ(Run(request), 74);
 }
 
+// Family 101 takes the offset with its range packet, so only the step itself can find that it leaves no room.
+TEST_F(Ramp_Offsets, ABiasStepThatTheRangesOffsetPushesBeyondTheDrivesCodesIsNotMoved)
+{
+    Select_With_Offsets(101);
+    const auto request = CV({0, 0}, 1, Millisecond);
+    request->Bias_Steps[1].Bias_Level = -33000; // 60 codes within the drive's reach, before the 65 of 20 mV.
+    EXPECT_EQ(Run(request), 74);
+    EXPECT_EQ(Driven_Runs(), 2); // The two points of the first step, and no move to the second.
+    EXPECT_NEAR(sequencer->Drive_Volts(), 0, 1e-3);
+}
+
 TEST_F(Ramp_Offsets, ExcessiveOnesRefuseEveryMeasurement)
 {
     offset_per_level = 0.06;

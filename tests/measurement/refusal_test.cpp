@@ -161,6 +161,34 @@ TEST_F(Refusals, CV)
     EXPECT_EQ(request->Common.Range_Value, 4); // A step of 9.87 V / 2048, in mV.
 }
 
+// Limits that only the model's record sets: its buffers, its longest task and its longest measured pulse. Family 48
+// has no fast twin whose record a short run would take instead.
+TEST_F(Refusals, WhatTheModelCannotHoldOrTime)
+{
+    const struct {
+        const char* what;
+        Task_Kind kind;
+        void (*limit)(Tester_Capability_Record&);
+        int32_t code;
+    } rows[] = {
+        {"hysteresis beyond the tables", Task_Kind::Hysteresis, [](auto& r) { r.Words_Per_Point = 30000; }, 44},
+        {"pulse beyond the tables", Task_Kind::Pulse, [](auto& r) { r.Pulse_Rest_Words = 500000; }, 44},
+        {"long hysteresis", Task_Kind::Hysteresis, [](auto& r) { r.Max_Task_Length = 1; }, 26},
+        {"long multi-pass", Task_Kind::Multipass, [](auto& r) { r.Max_Task_Length = 1; }, 26},
+        {"long leakage", Task_Kind::Leakage, [](auto& r) { r.Max_Task_Length = 1; }, 27},
+        {"long pulse", Task_Kind::Pulse, [](auto& r) { r.Max_Task_Length = 1; }, 28},
+        {"long measured pulse", Task_Kind::Pulse, [](auto& r) { r.Max_Measured_Pulse_us = 1; }, 28},
+        {"long tickle", Task_Kind::CV, [](auto& r) { r.Max_Measured_Pulse_us = 1; }, 28},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Connect(Model_Of_Family(48));
+        row.limit(*What_Is_Tester_USD());
+        EXPECT_EQ(Measure(row.kind).common.Error_Code, row.code);
+        EXPECT_EQ(Driven_Runs(), 0);
+    }
+}
+
 TEST_F(Refusals, EveryTaskNeedsASelectionAndTheReferencesThatItAsksFor)
 {
     Plug_Model(Model_Of_Family(120));
@@ -172,6 +200,27 @@ TEST_F(Refusals, EveryTaskNeedsASelectionAndTheReferencesThatItAsksFor)
     for (const Task_Kind kind : All_Tasks)
         EXPECT_EQ(Measure(kind, [](auto& head) { head.Internal_Reference_2 = 1; }).common.Error_Code, 70) << kind;
     EXPECT_TRUE(sequencer->runs.empty());
+}
+
+TEST_F(Refusals, EachBuiltInReferenceNeedsItsOwnElement)
+{
+    const struct {
+        int32_t Tester_Request_Block::*asked;
+        int32_t Tester_Capability_Record::*element;
+    } rows[] = {{&Tester_Request_Block::Internal_Reference_1, &Tester_Capability_Record::Cref_Base},
+                {&Tester_Request_Block::Internal_Reference_2, &Tester_Capability_Record::Reference_Resistor},
+                {&Tester_Request_Block::Internal_Reference_3, &Tester_Capability_Record::Reference_Ferroelectric_A},
+                {&Tester_Request_Block::Internal_Reference_4, &Tester_Capability_Record::Reference_Ferroelectric_B}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(&row - rows);
+        Connect(Model_Of_Family(48));
+        const auto ask = [&](Tester_Request_Block& head) { head.*row.asked = 1; };
+        EXPECT_EQ(Measure(Task_Kind::Hysteresis, ask).common.Error_Code, 0);
+        What_Is_Tester_USD()->*row.element = 0;
+        sequencer->runs.clear();
+        EXPECT_EQ(Measure(Task_Kind::Hysteresis, ask).common.Error_Code, 70);
+        EXPECT_TRUE(sequencer->runs.empty());
+    }
 }
 
 TEST_F(Refusals, ImpedanceNeedsARecentFullSizeTester)
