@@ -170,6 +170,30 @@ TEST_F(Ranging, CompensationLengthensItsRunsUpToTheMeasurements)
     EXPECT_THAT(compensated(Millisecond), ElementsAre());
 }
 
+// Ten points of a 5 s run are 0.5 s apart, beyond the 24-bit divisor of family 48, unless the longest compensation run
+// is shorter: 1 s over the 24 words shortens the period to 41.666 ms. Two points leave no settling quarter.
+TEST_F(Ranging, CompensationRunsThatTheClockCannotMake)
+{
+    const struct {
+        int32_t start_time, longest_us, outcome;
+        size_t runs;
+    } rows[] = {{100, 100'000'000, 8, 0}, {500'000'000, 100'000'000, 39, 0}, {500'000'000, 1'000'000, 0, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(&row - rows);
+        Connect(Model_Of_Family(48));
+        Tester_Capability_Record& record = *What_Is_Tester_USD();
+        record.Compensation_Start_Time = row.start_time;
+        record.Max_Compensation_Length_us = row.longest_us;
+        record.Fast_Clock_Points = record.Slow_Clock_Points = 10;
+        const Outcome outcome = Measure(Task_Kind::Hysteresis, [](auto& head) { head.Compensation = 1; });
+        EXPECT_EQ(outcome.common.Error_Code, row.outcome);
+        ASSERT_EQ(sequencer->runs.size(), row.runs);
+        if (row.runs > 0) {
+            EXPECT_NEAR(sequencer->runs.front().seconds, 24 * 0.041666, 1e-4);
+        }
+    }
+}
+
 TEST_F(Ranging, CompensationIsKeptAtOneLevelAndStartsAfreshAtAnother)
 {
     Connect(Model_Of_Family(101));
@@ -303,6 +327,18 @@ TEST_F(Ramp_Offsets, ExcessiveOnesRefuseEveryMeasurement)
     offset_per_level = 0.06;
     Select_With_Offsets(120);
     EXPECT_EQ(Measure(Task_Kind::Hysteresis).common.Error_Code, 73);
+}
+
+TEST_F(Ramp_Offsets, ALevelWhoseRangeCannotBeSetIsNotRunAndKeepsNone)
+{
+    Start_Afresh();
+    Plug_Model(Model_Of_Family(100));
+    sequencer->ramp_offset_volts = 0.02;
+    world.Fail("OUT D9");
+    Select(0, true);
+    EXPECT_TRUE(sequencer->runs.empty());
+    world.fails = nullptr;
+    EXPECT_EQ(Offset_Left(1), 1);
 }
 
 TEST_F(Ramp_Offsets, ALevelThatFailsKeepsNoneAndAStopEndsTheRest)
