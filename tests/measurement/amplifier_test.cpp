@@ -18,7 +18,7 @@ protected:
     Part& Connect_Through(Arguments... arguments)
     {
         Start_Afresh();
-        Plug_Model(Model_Of_Family(101), sim::Sample::Capacitor(pF));
+        Plug_Model(Model_Of_Family(family), sim::Sample::Capacitor(pF));
         path = &tester->Fit<sim::Drive_Path>();
         path->Feed(*sequencer);
         Part& part = path->Add<Part>(arguments...);
@@ -43,6 +43,7 @@ protected:
     [[nodiscard]] double Peak_Volts() const { return sequencer->runs.back().peak_sample_volts; }
 
     sim::Drive_Path* path = nullptr;
+    int family = 101;
 };
 
 class Amplified : public Amplified_Test, public testing::WithParamInterface<Task_Kind> {
@@ -199,6 +200,19 @@ TEST_F(Amplified_Test, ARouteThatCannotBeOpenedIsReported)
     };
     EXPECT_EQ(Measure(Task_Kind::Hysteresis, Externally).common.Error_Code, 49);
     EXPECT_TRUE(path->Route_Is_Live());
+}
+
+// At level 2 family 80 measures through its transimpedance path, which behind an amplifier that stays in the drive
+// path needs 8 us per volt, not 0.8 ms: 5 V in a quarter of 21 x 750 us is 1.3 ms/V.
+TEST_F(Amplified_Test, BehindAPermanentAmplifierFamily80sTransimpedancePathFollowsFasterRamps)
+{
+    family = 80;
+    Connect_Through<sim::External_200V_Amplifier>();
+    const auto request = Hysteresis(Triangle(5, 21), 750 * Microsecond);
+    request->Common.Amplifier_Mode = 2;
+    request->Common.Amplification_Level = 2;
+    EXPECT_EQ(Run(request), 0);
+    EXPECT_EQ(request->Common.Range_Value, 800000);
 }
 
 TEST_F(Amplified_Test, AutoAmplificationGoesOnIntoTheBoardsAttenuators)

@@ -111,6 +111,24 @@ TEST_F(Ranging, Endings)
     EXPECT_EQ(slow->Common.Attempt_Count, 1);
 }
 
+TEST_F(Ranging, MoreEndings)
+{
+    // Family 48's own levels end at 5; the two above it are an external amplifier's.
+    Connect(Model_Of_Family(48), sim::Sample::Capacitor(1e-4));
+    const Outcome beyond_own_levels = From_Level(5);
+    EXPECT_EQ(beyond_own_levels.common.Error_Code, -5);
+    EXPECT_EQ(beyond_own_levels.common.Amplification_Level, 5);
+    EXPECT_EQ(beyond_own_levels.common.Attempt_Count, 1);
+
+    // A C/V point with room below leaves 1 in Error_Code, which ends a search that stops on any code.
+    Connect(Model_Of_Family(101), sim::Sample::Capacitor(1000 * pF));
+    Set_Options({.Stop_Ranging_On_Error = 1});
+    const Outcome room_below = From_Level(5, Task_Kind::CV);
+    EXPECT_EQ(room_below.common.Error_Code, 1);
+    EXPECT_EQ(room_below.common.Amplification_Level, 5);
+    EXPECT_EQ(room_below.common.Attempt_Count, 0);
+}
+
 // At level 2 family 80 needs 0.8 ms per volt. A hysteresis must reach its peak in a quarter of its length.
 TEST_F(Ranging, RampTooFastForTheLevel)
 {
