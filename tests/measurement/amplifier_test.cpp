@@ -160,6 +160,26 @@ TEST_P(Amplified, TheInternalAmplifierMustBeReady)
     EXPECT_TRUE(sequencer->runs.empty());
 }
 
+// The record's smallest tickle, at its largest, is 65.536 in the tester's own drive. Behind an amplifier it is given as
+// it leaves it: x 50 at the 500 V amplifier's top range, x 400 behind the interface.
+TEST_F(Amplified_Test, TheSmallestTickleIsGivenAsItLeavesTheAmplifier)
+{
+    const auto smallest_tickle = [](void (*head)(Tester_Request_Block&)) {
+        What_Is_Tester_USD()->Min_Tickle_Voltage = INT32_MAX;
+        const auto request = CV({1}, 0, Millisecond);
+        head(request->Common);
+        EXPECT_EQ(Run(request), 25);
+        return request->Common.Range_Value;
+    };
+    Connect_Through<sim::Controller_Amplifier>(sim::Controller_Amplifier::Task_Mode_500V);
+    ASSERT_EQ(Set_Internal_Amp_Level(3), 0U);
+    EXPECT_EQ(smallest_tickle([](Tester_Request_Block&) {}), 65);
+    EXPECT_EQ(smallest_tickle(Internally), 3276);
+    Connect_Through<sim::HV_Interface>();
+    EXPECT_EQ(smallest_tickle(Externally), 26214);
+    EXPECT_TRUE(sequencer->runs.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(, Amplified, testing::ValuesIn(All_Tasks), testing::PrintToStringParamName());
 
 TEST_F(Amplified_Test, AMultipassPeriodThatNeedsNoPassesIsRefusedBeforeTheAmplifierIsAsked)

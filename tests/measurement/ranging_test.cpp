@@ -169,6 +169,19 @@ TEST_F(Ranging, CompensationRemovesADrift)
     }
 }
 
+// A fine DAC of one bit has steps of its whole full scale: no correction of 5 nA reaches one.
+TEST_F(Ranging, ADriftWithinTheFineDACsStepIsLeftAsItIs)
+{
+    Connect(Model_Of_Family(120), sim::Sample::Capacitor(100 * pF));
+    What_Is_Tester_USD()->Compensation_DAC_1.Bits = 1;
+    sequencer->drift_amperes = 5e-9;
+    const auto request = Hysteresis(Triangle(2), Millisecond);
+    request->Common.Compensation = 1;
+    ASSERT_EQ(Run(request), 0);
+    EXPECT_NEAR(sequencer->Residual_Drift_Amperes(), 5e-9, 1e-12);
+    EXPECT_EQ(sequencer->runs.size(), 5U); // One run of 1, 10 and 100 ms each, and the two passes.
+}
+
 TEST_F(Ranging, CompensationLengthensItsRunsUpToTheMeasurements)
 {
     Connect(Model_Of_Family(101));

@@ -107,6 +107,26 @@ TEST_F(Refusals, Pulse)
         Run_It);
 }
 
+TEST_F(Refusals, PulsesThatNoClockCanDivide)
+{
+    const struct {
+        const char* what;
+        void (*limit)(Tester_Capability_Record&);
+    } rows[] = {
+        {"no slow clock", [](auto& r) { r.Longest_Fast_Pulse = r.Timebase_Unit_B = 0; }},
+        {"no words", [](auto& r) { r.Fast_Clock_Pulse_Words = r.Slow_Clock_Pulse_Words = 1; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Connect(Model_Of_Family(101));
+        row.limit(*What_Is_Tester_USD());
+        const auto request = Pulses({1}, Millisecond);
+        EXPECT_EQ(Run(request), 21);
+        EXPECT_EQ(request->Common.Range_Value, 1'000'000);
+        EXPECT_TRUE(sequencer->runs.empty());
+    }
+}
+
 TEST_F(Refusals, Leakage)
 {
     using R = Leakage_Request;

@@ -323,6 +323,14 @@ TEST_F(Amplified_Test, Every_Refusal_Of_A_Bias_In_Volts_Has_Its_Box)
     }
 }
 
+TEST_F(Amplified_Test, A_Bias_In_Volts_Without_A_Tester_Looks_For_No_Range)
+{
+    Start_Afresh();
+    EXPECT_FALSE(Run_DCBias(50, 0, 0));
+    EXPECT_THAT(Take(Event::Message_Box), ElementsAre(General_Failure));
+    EXPECT_THAT(Take(Event::USB | Event::I2C), IsEmpty());
+}
+
 TEST_F(Amplified_Test, A_Bias_In_Volts_Touches_Nothing_Under_A_Running_Output)
 {
     path->Add<Controller_Amplifier>(Controller_Amplifier::Stepped_200V);
