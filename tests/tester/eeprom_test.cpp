@@ -78,6 +78,19 @@ TEST_F(Memory, AWrongGuardTouchesNothing)
     EXPECT_THAT(world.log, IsEmpty());
 }
 
+TEST_F(Memory, ANullTextIsRefusedBeforeAnyTransfer)
+{
+    New_Layout();
+    world.log.clear();
+    for (const auto write : {Write_Tester_Customer_ID, Write_Tester_Serial_Number, Write_Tester_General_Information})
+        EXPECT_EQ(write(nullptr), 52);
+    for (const auto read : {Read_Tester_Customer_ID, Read_Tester_Interface_Board_Number, Read_Tester_USB_Board_Number})
+        EXPECT_EQ(read(nullptr), 52);
+    EXPECT_EQ(Write_Tester_Hardware_ID(nullptr, Hardware_ID_Guard), 52);
+    EXPECT_EQ(Read_Tester_Hardware_ID(nullptr, Hardware_ID_Guard), 52);
+    EXPECT_THAT(world.log, IsEmpty());
+}
+
 TEST_F(Memory, AWriteIsSplitAtPagesAndWaitsForEachWriteCycle)
 {
     Select_Tester(0xFE6C, 7).write_cycle_refusals = 1;

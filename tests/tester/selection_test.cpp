@@ -151,6 +151,15 @@ TEST_F(Selection, ReflashingGoesToTheTesterAtThePosition)
     EXPECT_THAT(Take(Event::USB | Event::Sleep), ElementsAre("OUT E3 0000 0000", "sleep 4000", "OUT E4 0000 0000"));
 }
 
+TEST_F(Selection, ReflashingSendsNothingWhileATesterWithoutASequencerIsSelected)
+{
+    Plug_Tester(0xFE03, 1);
+    Select();
+    world.log.clear();
+    Flash_Tester_By_Index(0);
+    EXPECT_THAT(world.log, IsEmpty());
+}
+
 TEST_F(Selection, TheSmallTestersHaveStartUpsOfTheirOwn)
 {
     Load();
