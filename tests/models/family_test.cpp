@@ -162,6 +162,17 @@ TEST_F(Family_Test, Outputs)
     }
 }
 
+TEST_F(Family_Test, Family70GoesOnWithAWaveformAtItsOwnLevelByte)
+{
+    Use(F70);
+    Ramp_Offset_Table = {10, 11, 12, 13};
+    Drive_Offset = 5;
+    request.Waveform_Continue = 1;
+    Setup_Task_Options(request, header, false);
+    EXPECT_EQ(header.level, 6);
+    EXPECT_EQ(Drive_Offset, 5);
+}
+
 TEST_F(Family_Test, Family50TellsAShortRunWithoutWrappingAndFamily60LeavesThePolarity)
 {
     Use(F50);

@@ -81,6 +81,7 @@ TEST_F(Full_Size_Test, MeasuredRuns)
         {F101, 130, 4, 40, 0x00479, 0xB4, 4750006, Packet_5},
         {F101, 153, 3, 100, 0x00479, 0xB4, 4750006, Packet_3},
         {F101_V5, 130, 2, 40, 0x00469, 0xB4, 50005, Packet_3},
+        {F101_V5, 153, 1, 100, 0x0046A, 0xB4, 50005, Packet_2},
         {F101_V5, 153, 2, 100, 0x0047C, 0xB4, 4750006, Packet_3},
         {F101_V1, 130, 1, 40, 0x0046A, 0x04, 50005, Packet_2_Early},
 
@@ -104,6 +105,53 @@ TEST_F(Full_Size_Test, MeasuredRuns)
         EXPECT_EQ(request.Reference_Value, row.reference);
         Expect_Packet(row.packet);
     }
+}
+
+TEST_F(Full_Size_Test, ASinglePointAndAFixedRangeTakeTheirOwnPackets)
+{
+    // At level 4, whose own packet would be that of selector 5 on family 48 and of selector 4 on family 101.
+    const struct {
+        Model model;
+        int32_t task, fixed;
+        const char* packet;
+    } cases[] = {{F48, 142, 0, Packet_7}, {F48, 130, 1, Packet_3}, {F101, 142, 0, Packet_7}, {F101, 130, 1, Packet_2}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::PrintToString(row.model) + " task " + std::to_string(row.task));
+        Use_Trimmed(row.model);
+        request.Task_Code = row.task;
+        request.Fixed_Range_Packet = row.fixed;
+        Set_Up_Run(4, 1000);
+        Expect_Packet(row.packet);
+    }
+}
+
+TEST_F(Full_Size_Test, AReturnSwitchedOffLeavesTheReturnPathOpen)
+{
+    const struct {
+        Model model;
+        int32_t level, period;
+        uint32_t option_word;
+    } cases[] = {{F48, 1, 1000, 0xB0},
+                 {F101, 1, 1000, 0xB0},
+                 {F101, 4, 40, 0xB0},
+                 {F100, 2, 1000, 0x800000}}; // Family 100's word is then 0, the word last sent, and so marked.
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::PrintToString(row.model) + " level " + std::to_string(row.level));
+        Use_Trimmed(row.model);
+        request.Return_Switch = 0;
+        Set_Up_Run(row.level, row.period);
+        EXPECT_EQ(Option_Word(), row.option_word);
+    }
+}
+
+// 0.0525 C over a quarter of 53 s asks for more than 500 ohms, and with the largest division of level 10 more than the
+// 5 megohms that the family has: it goes to level 1's path.
+TEST_F(Full_Size_Test, Family100LeavesItsLargestDivisionForLevel1WhenTheFeedbackWouldBeTooLarge)
+{
+    Use_Trimmed(F100);
+    Set_Up_Run(10, 5'300'000);
+    EXPECT_EQ(request.Amplification_Level, 1);
+    EXPECT_EQ(Range_Word(), 0x020F0U);
 }
 
 TEST_F(Full_Size_Test, TheOptionWordConnectsTheDriveAndTheBuiltInSamples)
