@@ -447,7 +447,20 @@ std::vector<Scenario> Selections()
                  },
              .call = [](Sweep& sweep) { return sweep.List_And_Select(); },
              .reports = false,
-             .selects = false}};
+             .selects = false},
+            {.name = "accessory_configuration",
+             .fit =
+                 [](Sweep& sweep) {
+                     sweep.Fit_Model(Full_Size);
+                     sweep.path->Add<sim::Amplifier_Board>();
+                 },
+             .call =
+                 [](Sweep&) {
+                     Accessory_Configuration_Record record{};
+                     External_Tester_IO_Control(Tester_IOCTL_Accessory_Configuration, &record);
+                     return Answer{.status = {record.Board_Types[0], record.Board_Types[1]}};
+                 },
+             .reports = false}};
 }
 
 // ---- The instruments
@@ -463,6 +476,20 @@ Scenario On_The_Bus(std::string name, std::function<Answer()> call)
                         tester.bus.Attach<Part>(Part::Address);
                     else
                         tester.Fit<Part>();
+                },
+            .call = [call = std::move(call)](Sweep&) { return call(); }};
+}
+
+/// A board of two parts on the bus: its switch and its identity memory.
+template <typename Switch, typename Memory>
+Scenario On_The_Bus_At(uint8_t switch_address, uint8_t memory_address, std::string name, std::function<Answer()> call)
+{
+    return {.name = std::move(name),
+            .fit =
+                [=](Sweep& sweep) {
+                    sim::Tester& tester = sweep.Fit_Bus_Tester();
+                    tester.bus.Attach<Switch>(switch_address);
+                    tester.bus.Attach<Memory>(memory_address);
                 },
             .call = [call = std::move(call)](Sweep&) { return call(); }};
 }
@@ -533,6 +560,26 @@ std::vector<Scenario> Instruments()
                                            const bool read = KLNS_Selector_Read_Status(&status);
                                            return Answer{.status = {!set, !read}}.Add(status);
                                        }),
+        On_The_Bus<sim::External_200V_Amplifier>("external_200_v_amplifier",
+                                                 [] {
+                                                     const uint8_t set = Set_External_200_V_Gain(100);
+                                                     const uint8_t off = Set_External_200_V_Gain(0);
+                                                     return Answer{.status = {set != 1, off != 1}};
+                                                 }),
+        On_The_Bus_At<sim::IO_Expander, sim::I2C_EEPROM>(0x40, 0xA6, "me_fixture",
+                                                         [] {
+                                                             ME_Thin_Film_Fixture_Record record{
+                                                                 .Command = ME_Fixture_Select_Path_2};
+                                                             const uint32_t path = ME_Thin_Film_Test_Fixture(&record);
+                                                             record.Command = ME_Fixture_Read_Identity;
+                                                             const uint32_t read = ME_Thin_Film_Test_Fixture(&record);
+                                                             return Answer{.status = {path, read}}.Add(record);
+                                                         }),
+        On_The_Bus_At<sim::IO_Expander, sim::I2C_EEPROM>(0x42, 0xA8, "klns_connector",
+                                                         [] {
+                                                             const uint32_t set = KLNS_Connector_Set_Switch(2);
+                                                             return Answer{.status = {set != 1}};
+                                                         }),
         On_USB<sim::Mux_6643>("mux_6643",
                               [] {
                                   KVT_6643_Mux_Record& mux = Get_KVT_6643_Mux()[0];
