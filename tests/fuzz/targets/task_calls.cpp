@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "QMB_USB_Driver.h"
+#include "common/buffers.h"
 #include "tests/fuzz/targets/host_calls.h"
 
 namespace qmb::fuzz {
@@ -12,7 +13,7 @@ constexpr int32_t Millisecond = 100'000;
 /// More than any model takes. A request for more gets no room at all, since it must be refused unread.
 constexpr int64_t Most_Results = 200'000;
 /// A C/V takes as many bias steps as the data buffer has records for, which is more than there is room for here.
-constexpr int64_t Data_Buffer_Records = (int64_t{24} << 20) / sizeof(Result_Record);
+constexpr int64_t Data_Buffer_Records = Data_Buffer_Bytes / sizeof(Result_Record);
 
 size_t Room_For(int64_t count)
 {
