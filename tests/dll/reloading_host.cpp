@@ -4,6 +4,7 @@
 #include "simulator/vibrometer/streaming_controller.h"
 #include "tests/dll/host.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -71,10 +72,22 @@ long Count_Free_Tls_Slots()
     return static_cast<long>(slots.size());
 }
 
+/// The simulated controller streams on by itself and holds a packet's buffer now and then: the least of a few counts
+/// leaves such a passing block out, while a leak stays in all of them.
+long Count_Settled_Heap_Bytes()
+{
+    long least = Count_Heap_Bytes();
+    for (int sample = 1; sample < 5; ++sample) {
+        Sleep(50);
+        least = std::min(least, Count_Heap_Bytes());
+    }
+    return least;
+}
+
 struct Holdings {
     long free_tls_slots = Count_Free_Tls_Slots(); // First, because the system allocates when it is first done.
     long handles = Count_Handles();
-    long heap_bytes = Count_Heap_Bytes();
+    long heap_bytes = Count_Settled_Heap_Bytes();
 };
 
 void Cycle(int count, const std::function<void()>& work)
