@@ -73,6 +73,16 @@ Result_Record Average_CV_Step(Const_Records samples, int32_t period)
             .Sensor_2 = Saturate(sensor_2)}; // Hosts expect the sum here.
 }
 
+/// What the points of an acquisition say together. A failure or an overvoltage stands until a later point has one of
+/// its own; without either, -1 when some point overflowed, and room below only when every point had it.
+Error::Code Points_Result(Error::Code earlier, Error::Code point)
+{
+    const auto stands = [](Error::Code result) { return result < Error::Amplification_Too_High || Is_Hard(result); };
+    if (stands(point))
+        return point;
+    return stands(earlier) ? earlier : std::min(earlier, point);
+}
+
 /// Corrected drive codes.
 struct Step_Levels {
     int32_t tickled;
@@ -223,7 +233,7 @@ private:
 
     void Note_Point(Error::Code result)
     {
-        points_result_ = Combined_Result(points_result_.value_or(result), result);
+        points_result_ = Points_Result(points_result_.value_or(result), result);
         // Error_Code also shows that some point had room, which is final when the host stops ranging on any code.
         if (result != Error::None)
             common_.Error_Code = *points_result_ != Error::None ? *points_result_ : result;

@@ -1,0 +1,49 @@
+// Which failure a measurement reports when several happen, and what its records hold when it stops early.
+#include <map>
+#include <set>
+
+#include "tests/measurement/task_fixture.h"
+
+namespace qmb::test {
+namespace {
+
+using Outcomes = Task_Test;
+
+// Family 45 reports the sign of an overvoltage: 0x40 is -4, 0x80 is -3. The C/V's point runs are numbered here as
+// they are played, its tries included: two steps of two points, each tried up to three times.
+TEST_F(Outcomes, TheLastFailedCVPointIsTheOutcome)
+{
+    constexpr uint8_t Positive = 0x40;
+    constexpr uint8_t Negative = 0x80;
+    const struct {
+        const char* what;
+        std::map<int, uint8_t> status; ///< By point run.
+        std::set<int> unread;          ///< Point runs whose records cannot be fetched.
+        int32_t outcome;
+    } rows[] = {
+        {"the larger overvoltage, then the smaller", {{0, Positive}, {2, Negative}}, {}, -3},
+        {"the smaller, then the larger", {{1, Negative}, {3, Positive}}, {}, -4},
+        {"an overvoltage, then points that fit", {{0, Positive}}, {}, -4},
+        {"a point that is never read, then an overvoltage", {{4, Negative}}, {0, 1, 2}, -3},
+        {"an overvoltage, then a point that is never read", {{0, Negative}}, {2, 3, 4}, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Connect(Model_Of_Family(45), sim::Sample::Capacitor(100 * pF));
+        int point_run = -1;
+        sequencer->before_task = [&](const sim::Task& task) {
+            const bool point = task.segments.size() == 1 && task.segments[0].synchronised;
+            point_run += point ? 1 : 0;
+            const auto status = row.status.find(point_run);
+            sequencer->forced_status = point && status != row.status.end() ? status->second : 0;
+        };
+        world.fails = [&](const Event& event) {
+            return row.unread.contains(point_run) && event.Text().starts_with("BULK IN");
+        };
+        EXPECT_EQ(Measure(Task_Kind::CV).common.Error_Code, row.outcome);
+        world.fails = nullptr;
+    }
+}
+
+} // namespace
+} // namespace qmb::test
