@@ -158,6 +158,7 @@ private:
             return Error::Hysteresis_Period_Too_Long;
         if (const Error::Code failure = Set_Up())
             return failure;
+        time_step_ = Time_Step();
 
         const bool compensate = common_.Compensation != 0;
         if (Host_Options.Raw_Values_Option != 0 || (!compensate && common_.Measurement_Pass_Only != 0))
@@ -196,7 +197,6 @@ private:
 
     void Unpack() override
     {
-        const int64_t time_step = Time_Step();
         const bool subtract = Host_Options.Raw_Values_Option == 0 && Host_Options.Sensor_1_Shows_Reference == 0;
         const Records results = Results(sweep_.measured.size());
 
@@ -204,7 +204,7 @@ private:
             const Result_Record& measured = sweep_.measured[k];
             const Result_Record& reference = sweep_.reference[k];
             results[k] = measured;
-            results[k].Time = Result_Time(k, time_step);
+            results[k].Time = Result_Time(k, time_step_);
             results[k].Charge = Charge(int64_t{measured.Charge} - (subtract ? reference.Charge : 0));
             results[k].Sensor_1 = Shown_As_Sensor_1(measured, reference);
         }
@@ -213,6 +213,7 @@ private:
     Hysteresis_Request& request_;
     const int32_t words_per_point_ = Selected_Capabilities().Words_Per_Point;
     Sweep sweep_;
+    int64_t time_step_ = 0; ///< Until an acquisition has set its timing up.
     /// False after a reference pass that overflowed: the measured records then are not those of the last cycle.
     bool read_back_ = true;
     std::optional<Vibrometer_Ranging> vibrometer_;

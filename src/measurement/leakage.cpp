@@ -160,6 +160,7 @@ private:
             return Error::Leakage_Period_Too_Long;
         if (const Error::Code failure = Leakage_LCR_Mode ? Set_Up_Range_Config() : Set_Up())
             return failure;
+        time_step_ = Time_Step();
 
         Error::Code reference = Error::None;
         if (Leakage_LCR_Mode) {
@@ -197,12 +198,11 @@ private:
 
     void Unpack() override
     {
-        const int64_t time_step = Time_Step();
         const Records results = Results(sweep_.measured.size());
         for (size_t k = 0; k < results.size(); ++k) {
             const Result_Record& measured = sweep_.measured[k];
             const Result_Record& reference = sweep_.reference[k];
-            results[k] = {.Time = Result_Time(k, time_step),
+            results[k] = {.Time = Result_Time(k, time_step_),
                           .Drive_Voltage = Saturate(int64_t{measured.Drive_Voltage} - reference.Drive_Voltage),
                           .Charge = Charge(Sense_Of(measured, reference)),
                           .HV_Monitor = Saturate(int64_t{measured.HV_Monitor} - reference.HV_Monitor),
@@ -213,7 +213,8 @@ private:
 
     Leakage_Request& request_;
     const int32_t words_per_point_ = Selected_Capabilities().Words_Per_Point;
-    Sweep sweep_; ///< Its reference records stay 0 when no reference pass is run.
+    Sweep sweep_;           ///< Its reference records stay 0 when no reference pass is run.
+    int64_t time_step_ = 0; ///< Until an acquisition has set its timing up.
 };
 
 } // namespace

@@ -119,6 +119,7 @@ private:
             return Error::Hysteresis_Period_Too_Long;
         if (const Error::Code failure = Set_Up())
             return failure;
+        time_step_ = request_.Period_Per_Point;
         if (!raw_) {
             if (const Error::Code failure = Run_Compensation_Loop(common_, length_us).result)
                 return failure;
@@ -137,7 +138,6 @@ private:
 
     void Unpack() override
     {
-        const int32_t time_step = request_.Period_Per_Point;
         const Records results = Results(all_.measured.size());
 
         for (size_t pass = 0; pass < pass_count_; ++pass) {
@@ -145,7 +145,7 @@ private:
             for (size_t k = 0; k < sweep.measured.size(); ++k) {
                 const size_t point = pass + k * pass_count_;
                 results[point] = sweep.measured[k];
-                results[point].Time = Result_Time(point, time_step);
+                results[point].Time = Result_Time(point, time_step_);
                 results[point].Charge =
                     Charge(int64_t{sweep.measured[k].Charge} - (raw_ ? 0 : sweep.reference[k].Charge));
             }
@@ -155,7 +155,8 @@ private:
     Hysteresis_Request& request_;
     const bool raw_ = Host_Options.Raw_Values_Option != 0;
     size_t pass_count_ = 1;
-    Sweep all_; ///< Of all passes together.
+    int32_t time_step_ = 0; ///< Until an acquisition has set its timing up.
+    Sweep all_;             ///< Of all passes together.
 };
 
 } // namespace

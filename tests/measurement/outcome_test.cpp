@@ -45,5 +45,29 @@ TEST_F(Outcomes, TheLastFailedCVPointIsTheOutcome)
     }
 }
 
+// A run too long for the tester, or whose timing the tester refuses, is given no time step.
+TEST_F(Outcomes, ARunThatStopsBeforeItsTimingHasNoTimeStep)
+{
+    const struct {
+        Task_Kind kind;
+        int32_t outcome;
+        void (*spoil)(Tester_Request_Block&);
+    } rows[] = {
+        {Task_Kind::Hysteresis, 26, [](auto&) { What_Is_Tester_USD()->Max_Task_Length = 1; }},
+        {Task_Kind::Multipass, 26, [](auto&) { What_Is_Tester_USD()->Max_Task_Length = 1; }},
+        {Task_Kind::Leakage, 27, [](auto&) { What_Is_Tester_USD()->Max_Task_Length = 1; }},
+        {Task_Kind::Leakage, 71, [](auto& head) { head.Use_LCR_Meter = 1; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        Connect(Model_Of_Family(48));
+        const Outcome outcome = Measure(row.kind, row.spoil);
+        EXPECT_EQ(outcome.common.Error_Code, row.outcome);
+        ASSERT_GT(outcome.results.size(), 1U);
+        for (const Result_Record& record : outcome.results)
+            EXPECT_EQ(record.Time, 0);
+    }
+}
+
 } // namespace
 } // namespace qmb::test
