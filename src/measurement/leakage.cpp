@@ -31,9 +31,18 @@ Error::Code Check_Soak(const Leakage_Request& request)
 
     if (soak == 0)
         return Error::None;
-    if (soak < tester.Leakage_Soak.Min && tester.Leakage_Soak.Min > 0)
+    const Tester_Delay_Limits& limits = tester.Leakage_Soak;
+    const int64_t whole_ms = soak / Ticks_Per_ms;
+    if (soak > 0) {
+        if (limits.Min > 0 && soak < limits.Min)
+            return Error::Soak_Too_Short;
+        return whole_ms > limits.Max_ms ? Error::Soak_Too_Long : Error::None;
+    }
+    // A negative soak is too short for a positive shortest, or for a negative one below it; and too long while its
+    // whole milliseconds lie below the longest.
+    if (limits.Min > 0 || (limits.Min < 0 && limits.Min < soak))
         return Error::Soak_Too_Short;
-    return soak < 0 || soak / Ticks_Per_ms > tester.Leakage_Soak.Max_ms ? Error::Soak_Too_Long : Error::None;
+    return whole_ms < limits.Max_ms ? Error::Soak_Too_Long : Error::None;
 }
 
 /// Whether the drive would still be on its way to the voltage when the soak is over.

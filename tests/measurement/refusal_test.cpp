@@ -149,6 +149,30 @@ TEST_F(Refusals, Leakage)
         [] { return Leakage(1, 10, Millisecond); }, Run_It);
 }
 
+// Every model gives a soak a positive shortest and longest. Under negative limits a negative soak may pass them; it is
+// then refused as shorter than its ramp.
+TEST_F(Refusals, NegativeSoak)
+{
+    using R = Leakage_Request;
+    static constexpr auto soak = [](R& r, int32_t shortest, int32_t longest_ms, int32_t period) {
+        What_Is_Tester_USD()->Leakage_Soak = {.Min = shortest, .Max_ms = longest_ms};
+        r.Soak_Period = period;
+    };
+    Expect_Refused<R>(
+        {
+            {"below a positive shortest", 60, [](R& r) { soak(r, 100, 20000, -1); }},
+            {"above a negative shortest", 60, [](R& r) { soak(r, -500, 20000, -499); }},
+            {"at a negative shortest", 61, [](R& r) { soak(r, -500, 20000, -500); }},
+            {"below a negative shortest", 61, [](R& r) { soak(r, -500, 20000, -501); }},
+            {"with no shortest", 61, [](R& r) { soak(r, 0, 20000, -1); }},
+            {"a whole ms below a negative longest", 61, [](R& r) { soak(r, 0, -1, -200000); }},
+            {"within a negative longest", 72, [](R& r) { soak(r, 0, -1, -199999); }},
+            {"within no longest", 72, [](R& r) { soak(r, 0, 0, -99999); }},
+            {"positive, above a negative shortest", 72, [](R& r) { soak(r, -500, 20000, 1); }},
+        },
+        [] { return Leakage(1, 10, Millisecond); }, Run_It);
+}
+
 TEST_F(Refusals, CV)
 {
     using R = CV_Request;
