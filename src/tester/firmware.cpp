@@ -100,13 +100,22 @@ bool Write_RAM(Device_Index device, Controller controller, const Firmware_Image&
     return true;
 }
 
-// After a failed write the CPU stays in reset rather than run half a program.
-bool Download_Firmware_Hex(const std::string& name, Device_Index device, Controller controller)
+enum class Download {
+    Loaded,
+    /// The file was missing or malformed, or the CPU would not stop: the controller runs what it ran before.
+    Not_Started,
+    /// The CPU stays in reset rather than run half a program.
+    Broken_Off,
+};
+
+Download Download_Firmware_Hex(const std::string& name, Device_Index device, Controller controller)
 {
     const auto text = platform::Read_Firmware_File("c:\\kv_usb\\" + name + ".hex");
     const auto image = text ? Parse_Intel_Hex(*text) : std::nullopt;
-    return image && Hold_CPU(device, controller, true) && Write_RAM(device, controller, *image) &&
-           Hold_CPU(device, controller, false);
+    if (!image || !Hold_CPU(device, controller, true))
+        return Download::Not_Started;
+    const bool loaded = Write_RAM(device, controller, *image) && Hold_CPU(device, controller, false);
+    return loaded ? Download::Loaded : Download::Broken_Off;
 }
 
 std::string File_Name(const Firmware_File& file, uint16_t version)
@@ -123,7 +132,7 @@ bool Is_Bare_Controller(Device_Index device)
 bool Load_Firmware(Device_Index device)
 {
     if (Is_Bare_Controller(device))
-        return Download_Firmware_Hex("QMB_MV_Rev_", device, Controller::AN21xx);
+        return Download_Firmware_Hex("QMB_MV_Rev_", device, Controller::AN21xx) == Download::Loaded;
 
     const uint16_t version = Tester_Device_Version(device);
     for (const Firmware_File& file : Firmware_File_Table) {
@@ -131,12 +140,13 @@ bool Load_Firmware(Device_Index device)
             continue;
         if (file.needs_operators)
             Download_Firmware_Hex("Aux_OPERATORS", device, Controller::FX2);
-        return Download_Firmware_Hex(File_Name(file, version), device, file.controller);
+        return Download_Firmware_Hex(File_Name(file, version), device, file.controller) == Download::Loaded;
     }
     return false;
 }
 
 // The first GX units identify as an MV. Only their memory, which the MV firmware can read, tells them apart.
+// One whose GX firmware cannot be loaded goes on as an MV, unless the load stopped its controller.
 void Reload_GX_Variant_Firmware(Device_Index device)
 {
     if (Tester_Product_ID(device) != MV_Product_ID || Tester_Device_Version(device) != 0)
@@ -144,7 +154,7 @@ void Reload_GX_Variant_Firmware(Device_Index device)
     std::array<uint8_t, 2> variant{};
     if (!Tester_Vendor_Read(Read_Variant_Code, variant, device) || !Starts_With_Ignoring_Case(Text_In(variant), "GX"))
         return;
-    if (!Download_Firmware_Hex("QMB_GX_Rev_", device, Controller::AN21xx))
+    if (Download_Firmware_Hex("QMB_GX_Rev_", device, Controller::AN21xx) == Download::Broken_Off)
         Set_Tester_Usable(device, false);
     platform::Sleep(4s);
     Follow_Renumerated_Testers();

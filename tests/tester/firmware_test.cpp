@@ -5,10 +5,12 @@
 namespace qmb::test {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::Not;
 using testing::SizeIs;
+using testing::StartsWith;
 
 const std::string End_Record = ":00000001FF\r\n";
 
@@ -159,9 +161,41 @@ TEST_F(Firmware, AnEarlyMvWhoseMemorySaysGxIsLoadedAgain)
     EXPECT_THAT(Take(Event::USB | Event::Sleep | Event::File_Read),
                 Has_In_Order({"sleep 6000", "IN 28 0041 0000 [2]", gx_file, "OUT A0 7F92 0000: 01",
                               "OUT A0 7F92 0000: 00", "sleep 4000"}));
+}
 
-    world.files["c:\\kv_usb\\QMB_GX_Rev_.hex"] = "damaged";
+TEST_F(Firmware, AnEarlyGxWhoseOwnFileIsMissingOrDamagedGoesOnAsAnMv)
+{
+    const std::string gx_file = "c:\\kv_usb\\QMB_GX_Rev_.hex";
+    Plug_Tester(0xFE6A, 0).eeprom.Store(0x41, {'G', 'X'});
+    world.files["c:\\kv_usb\\QMB_MV_Rev_.hex"] = world.any_other_file.value();
+    world.any_other_file = std::nullopt;
+
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        if (damaged)
+            world.files[gx_file] = ":0300000002008378\r\n";
+        EXPECT_THAT(List(), ElementsAre("Corrintex MV"));
+        const Trace trace = Take(Event::USB | Event::File_Read | Event::Message_Box);
+        const auto read = std::ranges::find(trace, "file " + gx_file);
+        ASSERT_NE(read, trace.end());
+        EXPECT_THAT(Trace(read, trace.end()), Not(Contains(StartsWith("OUT A0"))));
+        EXPECT_THAT(trace, Not(Contains(StartsWith("warning"))));
+        Assign_Tester_Index(0, 0);
+        EXPECT_TRUE(Are_You_There_Little_External_Tester());
+        world.log.clear();
+    }
+}
+
+TEST_F(Firmware, AnEarlyGxWhoseGxFirmwareBreaksOffHalfWayIsNotListed)
+{
+    sim::Tester& tester = Plug_Tester(0xFE6A, 0);
+    tester.eeprom.Store(0x41, {'G', 'X'});
+    world.tamper = [&](const Event& event, sim::Bytes& reply) {
+        if (world.now >= 6s && event.setup.request == 0xA0 && !reply.empty())
+            reply[0] ^= 1;
+    };
     EXPECT_THAT(List(), IsEmpty());
+    EXPECT_TRUE(tester.cpu_held);
 }
 
 TEST_F(Firmware, ABareControllerIsIdentifiedAgainOnceItHasRestarted)
