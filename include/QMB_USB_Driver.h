@@ -542,7 +542,10 @@ int32_t QMB_CALL Read_Tester_Internal_HVA_Parameters(Internal_HVA_Record* record
  * when the amplifier did not switch: no range is selected then, and an open interlock leaves 56 in the error record.
  */
 uint32_t QMB_CALL Set_Internal_Amp_Level(int32_t range_index);
-/** The amplifier's class: 1 up to 100 V, 2 200 V, 3 500 V. Returns 1, or 0 (and class 0) when it has none of these. */
+/**
+ * The class of the amplifier in the table: 1 up to 100 V, 2 200 V, 3 500 V. Returns 1, or 0 (and class 0) when it has
+ * none of these, as the older amplifiers of ID 7 have not. It asks nothing of the tester.
+ */
 uint32_t QMB_CALL Read_Tester_Internal_Amplifier_Index(uint32_t* voltage_class);
 /** Families 45 and 46: notes in the tester's memory that its amplifier is of class 2, or else 1. Returns 0 or 52. */
 uint32_t QMB_CALL Write_Tester_Internal_Amplifier_Index(uint32_t voltage_class);

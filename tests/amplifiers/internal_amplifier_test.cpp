@@ -52,8 +52,9 @@ TEST_F(Internal_Amplifier, Each_Kind_Is_Identified_And_Gives_The_Gain_Of_Each_Of
         Words limits;
     } rows[] = {
         {0, 0, 0, "Internal TIB ", {}},
-        {1, 7, 1, " KVT 100V      ", {99500}},
-        {2, 7, 2, " KVT 200V      ", {199500}},
+        // Either of the older amplifiers takes an ID that has no class.
+        {1, 7, 0, " KVT 100V      ", {99500}},
+        {2, 7, 0, " KVT 200V      ", {199500}},
         {10, 10, 2, " KVT HX200V    ", {49501, 99501, 199501}},
         {12, 12, 1, "KVT HX100V-270K", {49501, 99501}},
         {0xA0000301, 0xA0000301, 1, "Simulated amp", {30001}},
@@ -72,8 +73,10 @@ TEST_F(Internal_Amplifier, Each_Kind_Is_Identified_And_Gives_The_Gain_Of_Each_Of
         EXPECT_EQ(table.Name, row.name);
         EXPECT_EQ(Column(table.Voltage_Limit), row.limits);
         uint32_t voltage_class = 9;
+        Take(Everything);
         EXPECT_EQ(Read_Tester_Internal_Amplifier_Index(&voltage_class), row.voltage_class != 0);
         EXPECT_EQ(voltage_class, row.voltage_class);
+        EXPECT_THAT(Take(Everything), IsEmpty());
 
         EXPECT_EQ(path->Gain(), 1);
         for (auto range = static_cast<int32_t>(table.Range_Count); range-- > 0;) {

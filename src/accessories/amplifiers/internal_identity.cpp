@@ -92,11 +92,8 @@ uint32_t QMB_CALL Read_Tester_Internal_Amplifier_Index(uint32_t* voltage_class)
 {
     if (voltage_class == nullptr)
         return 0;
-    // The table no longer tells the two older amplifiers apart by their ID.
-    *voltage_class = Guarded(No_Class, [] {
-        return Voltage_Class_Of(Internal_Amplifier_ID == Amp_ID::Older ? Read_Internal_Amplifier_ID()
-                                                                       : Internal_Amplifier_ID);
-    });
+    // The two older amplifiers share one ID once their range is in the table, so that ID has no class.
+    *voltage_class = Voltage_Class_Of(Internal_Amplifier_ID);
     return *voltage_class != No_Class;
 }
 
