@@ -140,14 +140,21 @@ bool Set_Write_Protection(uint16_t value)
     return Write_Controller_Memory(Amp_Write_Protection_Offset, Bytes_Of(value));
 }
 
+/// A block that was never written, or only in part, reads as blank words.
+bool Holds_A_Range(const Short_Range& stored)
+{
+    return Is_PIC_Amplifier(stored.id) && stored.voltage_limit > 0 && stored.gain != 0;
+}
+
 std::optional<Internal_Amp_Description> Read_Single_Range(uint32_t id)
 {
     const auto block = Read_Controller_Memory<Single_Range_Block>(Single_Range_Offset);
     if (!block)
         return {};
-    // A blank block must not make the library forget that there is a controller to be disengaged.
-    Internal_Amp_Description amplifier =
-        block->labels.Describe(Is_PIC_Amplifier(block->range.id) ? block->range.id : id);
+    // Without a stored range the amplifier keeps its factory one, and the ID that its controller gave.
+    if (!Holds_A_Range(block->range))
+        return Load_Default_Amp_Ranges(id);
+    Internal_Amp_Description amplifier = block->labels.Describe(block->range.id);
     amplifier.ranges = {block->range.Range()};
     return amplifier;
 }
