@@ -147,13 +147,32 @@ TEST_F(Internal_Amplifier, Families_45_And_46_Keep_The_Amplifiers_Class_In_Their
     Select();
     EXPECT_THAT(Column(table.Voltage_Limit), ElementsAre(199500));
 
-    world.Fail("IN 28 01D2");
-    Select();
-    EXPECT_EQ(table.Amplifier_ID, 255U);
-
     Select_With(1);
     EXPECT_EQ(Write_Tester_Internal_Amplifier_Index(2), 0U);
     EXPECT_THAT(Take(Everything), IsEmpty());
+}
+
+// Taking an unread note for the 100 V amplifier's would double every voltage of a 200 V one.
+TEST_F(Internal_Amplifier, Families_45_And_46_Take_No_Amplifier_From_A_Note_That_Cannot_Be_Read)
+{
+    for (const uint16_t product : {0xFE6A, 0xFE6B}) {
+        for (const uint16_t version : {0, 1}) {
+            for (const uint32_t fitted : {1U, 2U}) {
+                SCOPED_TRACE(testing::Message() << std::hex << product << " version " << version << " " << fitted);
+                Start_With(product, version);
+                Fit(fitted);
+                world.Fail("IN 28 01D2");
+                Select();
+                EXPECT_EQ(table.Amplifier_ID, 255U);
+                EXPECT_EQ(table.Range_Count, 1U);
+                uint32_t voltage_class = 9;
+                EXPECT_EQ(Read_Tester_Internal_Amplifier_Index(&voltage_class), 0U);
+                EXPECT_EQ(voltage_class, 0U);
+                EXPECT_EQ(Set_Internal_Amp_Level(1), 91U);
+                EXPECT_EQ(path->Gain(), 1);
+            }
+        }
+    }
 }
 
 TEST_F(Internal_Amplifier, Ranges_Are_Switched_With_These_Bytes_And_Waits)
