@@ -88,10 +88,15 @@ Error::Code Combined_Result(Error::Code first, Error::Code second)
     return Is_Hard(second) ? second : std::min(first, second);
 }
 
+// The steps in the order in which they decide. Only the first failure of an acquisition, or a level that the search
+// settles on, ends it; every other outcome moves the level and runs again.
 bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Demand& ramp)
 {
+    // 1. A failure that the acquisition has reported already is the outcome, a stop among them.
     if (Is_Hard(request_.Error_Code))
         return false;
+
+    // 2. A host that stops ranging on an error has the first code, and the tester's own overvoltage, as the outcome.
     if (Host_Options.Stop_Ranging_On_Error != 0) {
         if (request_.Error_Code != Error::None)
             return false;
@@ -99,32 +104,55 @@ bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Dema
             return End_With(result);
     }
 
-    const bool automatic = request_.Auto_Amplification != 0;
-    const bool at_top = request_.Amplification_Level == Selected_Capabilities().Top_Amplification_Level;
-    if (Drifts_Too_Much(result) && automatic && !at_top) {
+    // 3. A drift that the compensation could not take out is tried at the next less sensitive level, which then
+    //    becomes the lowest that the search may come back down to.
+    if (Drifts_Too_Much(result) && Searches() && !At_Top()) {
         if (!Count_Attempt())
             return End_With(Error::Too_Many_Amplification_Loops);
-        raised_for_overflow_ = false;
+        below_overflowed_ = false;
         const bool moved = Step_Up(result);
-        lowest_to_try_ = request_.Amplification_Level;
+        lowest_to_come_down_to_ = request_.Amplification_Level;
         return moved;
     }
-    if ((Is_Hard(result) && result != Error::Manual_Stop) || (Is_Overvoltage(result) && !automatic))
+
+    // 4. Any other failure is the outcome, and so is the tester's overvoltage when the host asked for no search.
+    if ((Is_Hard(result) && result != Error::Manual_Stop) || (Is_Overvoltage(result) && !Searches()))
         return End_With(result);
 
+    // 5. The acquisition was an attempt, even one that the user stopped.
     const bool attempts_left = Count_Attempt();
     if (result == Error::Manual_Stop)
         return End_With(result);
     if (!attempts_left)
         return End_With(Error::Too_Many_Amplification_Loops);
 
+    // 6. The signal overflowed: the next less sensitive level, unless there is none.
     if (result < Error::None) {
-        raised_for_overflow_ = true;
-        return at_top ? End_With(result) : Step_Up(result);
+        if (At_Top())
+            return End_With(result);
+        below_overflowed_ = true;
+        return Step_Up(result);
     }
 
+    // 7. The signal fits, or has room for the next more sensitive level. Either way the ramp is checked at this level,
+    //    which leaves its range value in the request.
     const Error::Code ramp_check = Check_Ramp_Rate(request_, ramp);
-    return result == Error::None || raised_for_overflow_ ? End_With(ramp_check) : Step_Down();
+    if (result == Error::None)
+        return End_With(ramp_check);
+    // The level below has overflowed once already: this one is the level.
+    if (below_overflowed_)
+        return End_With(ramp_check);
+    return Step_Down();
+}
+
+bool Level_Search::Searches() const
+{
+    return request_.Auto_Amplification != 0;
+}
+
+bool Level_Search::At_Top() const
+{
+    return request_.Amplification_Level == Selected_Capabilities().Top_Amplification_Level;
 }
 
 bool Level_Search::End_With(Error::Code outcome)
@@ -133,15 +161,21 @@ bool Level_Search::End_With(Error::Code outcome)
     return false;
 }
 
-/// False when the attempts are used up. A search on its way down ends by itself, and is let finish.
+/// Also forgets the range value of the last level. False when the attempts are used up, unless the search is on its
+/// way down.
 bool Level_Search::Count_Attempt()
 {
-    const Tester_Capability_Record& tester = Selected_Capabilities();
-    const int32_t level = request_.Amplification_Level;
-    const bool descending = Last_Amplification_Level > level && level >= tester.Min_Amplification_Level;
-
     request_.Range_Value = 0;
-    return ++request_.Attempt_Count <= tester.Max_Amplification_Attempts || descending;
+    ++request_.Attempt_Count;
+    return request_.Attempt_Count <= Selected_Capabilities().Max_Amplification_Attempts || On_Its_Way_Down();
+}
+
+/// A search on its way down ends by itself at the lowest level, and is let finish whatever its attempts. One below
+/// the lowest level runs again without a change, and so is not.
+bool Level_Search::On_Its_Way_Down() const
+{
+    const int32_t level = request_.Amplification_Level;
+    return Last_Amplification_Level > level && level >= Selected_Capabilities().Min_Amplification_Level;
 }
 
 /// False when the amplifier's route could not follow.
@@ -153,6 +187,7 @@ bool Level_Search::Move_Level(int32_t step)
     return Clamp_Amplifier_Voltage(request_);
 }
 
+/// A level that cannot go up is the outcome, with the result that asked for it.
 bool Level_Search::Step_Up(Error::Code result)
 {
     if (!Move_Level(+1))
@@ -163,13 +198,18 @@ bool Level_Search::Step_Up(Error::Code result)
     return true;
 }
 
+/// The lowest level that may be tried is the level, and the signal fits it.
 bool Level_Search::Step_Down()
 {
     const int32_t level = request_.Amplification_Level;
     const int32_t lowest = Selected_Capabilities().Min_Amplification_Level;
-    if (level == lowest || level == lowest_to_try_ || (Minimum_Level_Imposed && level == Minimum_Amplification_Level))
+    if (level == lowest || level == lowest_to_come_down_to_ ||
+        (Minimum_Level_Imposed && level == Minimum_Amplification_Level))
         return End_With(Error::None);
-    return level < lowest || Move_Level(-1);
+    // Below the tester's lowest level the search runs again as it is, until its attempts are used up.
+    if (level < lowest)
+        return true;
+    return Move_Level(-1);
 }
 
 } // namespace qmb

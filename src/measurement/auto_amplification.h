@@ -35,16 +35,20 @@ public:
     bool Decide_Auto_Amplification(Error::Code result, const Ramp_Demand& ramp);
 
 private:
+    [[nodiscard]] bool Searches() const;
+    [[nodiscard]] bool At_Top() const;
     bool End_With(Error::Code outcome);
     bool Count_Attempt();
+    [[nodiscard]] bool On_Its_Way_Down() const;
     bool Move_Level(int32_t step);
     bool Step_Up(Error::Code result);
     bool Step_Down();
 
     Tester_Request_Block& request_;
-    bool raised_for_overflow_ = false;
-    /// Where the compensation last sent the search; the level below has failed it.
-    int32_t lowest_to_try_ = 0;
+    /// The search came up to this level because the one below overflowed, so room to spare does not send it back.
+    bool below_overflowed_ = false;
+    /// The level to which a drift that could not be compensated sent the search: the one below failed it.
+    int32_t lowest_to_come_down_to_ = 0;
 };
 
 } // namespace qmb
