@@ -1,4 +1,4 @@
-// The words of a model's record that only the maker of the hardware can confirm.
+// The words of a model's record that only the maker of the hardware can confirm: all that its row leaves open.
 #pragma once
 
 #include "QMB_USB_Driver.h"

@@ -21,8 +21,12 @@ constexpr Model_Drive Drive_16_Wide{10001, 16, 10091, 0x70000, 0x40000};
 constexpr Model_Sequencer Slow_Only{.fast_unit = 0, .slow_unit = 25, .tick = 1000, .fast_mode_threshold = 3899};
 constexpr Model_Sequencer Fast_Only{.fast_unit = 25, .slow_unit = 0, .tick = 1000, .fast_mode_threshold = 60000};
 constexpr Model_Sequencer Sequencer_45{.fast_unit = 100, .slow_unit = 25, .tick = 2000, .fast_mode_threshold = 65535};
-constexpr Model_Sequencer Pipelined{
-    .fast_unit = 1, .slow_unit = 25, .tick = 1000, .fast_mode_threshold = 10000, .pipelined = true};
+constexpr Model_Sequencer Pipelined{.fast_unit = 1,
+                                    .slow_unit = 25,
+                                    .tick = 1000,
+                                    .fast_mode_threshold = 10000,
+                                    .fast_clock_second_wait = 1,
+                                    .fast_clock_segment_option = 4};
 
 // Highest level with the tester's own drive, highest level at all; gains; sense elements; range values.
 // clang-format off
@@ -118,7 +122,103 @@ constexpr Tester_Model Model_Table[] = {
     // The last row also stands for every unknown product.
     {{0xFE6C},            Family_101, Drive_16,       Fast_Only,    Levels_101,      31000000, 1000000, Trimmed},
 };
+// clang-format on
 
+// What the boards of later versions changed. The compensation DACs of early boards trim with a tenth of the voltage
+// through a tenth of the resistance.
+void Set_Source(Tester_Compensation_DAC& dac, int32_t full_scale_mv, int32_t resistance_ohm)
+{
+    dac.Full_Scale_mV = full_scale_mv;
+    dac.Resistance_Ohm = resistance_ohm;
+}
+
+void Early_Fine_Compensation(Tester_Capability_Record& record)
+{
+    Set_Source(record.Compensation_DAC_1, 455, 50'000'000);
+}
+
+void Fine_Compensation(Tester_Capability_Record& record)
+{
+    Set_Source(record.Compensation_DAC_1, 5000, 500'000'000);
+}
+
+void Early_Coarse_Compensation(Tester_Capability_Record& record)
+{
+    Set_Source(record.Compensation_DAC_2, 455, 500'000);
+}
+
+void Coarse_Compensation(Tester_Capability_Record& record)
+{
+    Set_Source(record.Compensation_DAC_2, 5000, 5'000'000);
+}
+
+void Drive_Of_9999_mV(Tester_Capability_Record& record)
+{
+    record.Drive.Full_Scale_mV = record.Output.Full_Scale_mV = 9999;
+}
+
+void Drive_Of_10001_mV(Tester_Capability_Record& record)
+{
+    record.Drive.Full_Scale_mV = record.Output.Full_Scale_mV = 10001;
+}
+
+/// The new EEPROM layout came with a drive DAC that has some headroom.
+void New_EEPROM_Board(Tester_Capability_Record& record)
+{
+    record.New_EEPROM_Layout = 1;
+    record.Drive.DAC_Full_Scale_mV = record.Output.DAC_Full_Scale_mV = 10091;
+}
+
+void Long_Tables_And_Fast_Amplifiers(Tester_Capability_Record& record)
+{
+    record.Max_Points = 32020;
+    record.Output.Max_Table_Words = 32000;
+    for (Tester_Amplifier_Limits* amplifier : {&record.Amplifier_100V, &record.Amplifier_200V}) {
+        amplifier->Rise_Time = amplifier->Min_Pulse_Width = 400;
+        amplifier->Bandwidth_Hz = amplifier->Maximum_Frequency_Hz = 50000;
+    }
+}
+
+void Lowered_Fast_Gain_3(Tester_Capability_Record& record)
+{
+    record.Amplification_Gain_Table[3] = -100000;
+}
+
+void Version_7_Fast_Gains(Tester_Capability_Record& record)
+{
+    std::ranges::copy(std::array{-1000000, -1000000, -100000, -10000}, record.Amplification_Gain_Table);
+}
+
+constexpr Board_Key::Twin Fast_Twin = Board_Key::Fast_Twin;
+constexpr Board_Key::Twin Normal_Twin = Board_Key::Normal_Twin;
+constexpr int32_t Last = Board_Key::Last_Version;
+
+// clang-format off
+constexpr Board_Correction Board_Correction_Table[] = {
+    // product, versions, twin       what the boards of those versions have
+    {{0xFE65, 0, 5},                 Early_Fine_Compensation},
+    {{0xFE65, 0, 5},                 Early_Coarse_Compensation},
+    {{0xFE65, 6},                    Fine_Compensation},
+    {{0xFE65, 6},                    Coarse_Compensation},
+    {{0xFE65, 7},                    New_EEPROM_Board},
+    // Version 0 of 0xFE6C is the family-100 tester, whose boards were never changed.
+    {{0xFE6C, 1, 3},                 Early_Fine_Compensation},
+    {{0xFE6C, 1, 3, Fast_Twin},      Early_Coarse_Compensation},
+    {{0xFE6C, 1, 3, Normal_Twin},    Coarse_Compensation},
+    {{0xFE6C, 4},                    Fine_Compensation},
+    {{0xFE6C, 4},                    Coarse_Compensation},
+    {{0xFE6C, 1, 5},                 Drive_Of_9999_mV},
+    {{0xFE6C, 6},                    Drive_Of_10001_mV},
+    {{0xFE6C, 2, 5, Fast_Twin},      Lowered_Fast_Gain_3},
+    {{0xFE6C, 6},                    New_EEPROM_Board},
+    {{0xFE6C, 6},                    Long_Tables_And_Fast_Amplifiers},
+    {{0xFE6C, 7, Last, Fast_Twin},   Version_7_Fast_Gains},
+    {{0xFE6E, 7, Last, Fast_Twin},   Version_7_Fast_Gains},
+    {{0xFE73, 7, Last, Fast_Twin},   Version_7_Fast_Gains},
+};
+// clang-format on
+
+// clang-format off
 constexpr Tester_Timing_Record Timing_45{
     10000, 4, 200000, 80, {10000, 50000, 30000, 125000, 1000}, 5000,
     {30000, 200000, 30000, 100000, 10000}, 1000000, 5000, {1, 1000, 5000, 1, 1, 32}};
@@ -156,6 +256,11 @@ constexpr struct Timing_Row {
 // clang-format on
 
 } // namespace
+
+std::span<const Board_Correction> Board_Corrections()
+{
+    return Board_Correction_Table;
+}
 
 std::span<const Tester_Model, Tester_Model_Count> Tester_Models()
 {

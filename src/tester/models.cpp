@@ -49,8 +49,8 @@ Tester_Capability_Record Fixed_Words(const Tester_Model& model)
     record.Timebase_Unit_B = model.sequencer.slow_unit;
     record.Sequencer_Time_Divisor = model.sequencer.tick;
     record.Fast_Mode_Threshold = model.sequencer.fast_mode_threshold;
-    record.Fast_Clock_Second_Wait = model.sequencer.pipelined;
-    record.Segment_Option_Pass1 = model.sequencer.pipelined ? 4 : 0;
+    record.Fast_Clock_Second_Wait = model.sequencer.fast_clock_second_wait;
+    record.Segment_Option_Pass1 = model.sequencer.fast_clock_segment_option;
 
     record.Max_Amplification_Level = model.levels.max;
     record.Top_Amplification_Level = model.levels.top;
@@ -60,67 +60,18 @@ Tester_Capability_Record Fixed_Words(const Tester_Model& model)
     return record;
 }
 
-/// Early boards trim with a tenth of the voltage through a tenth of the resistance.
-void Fit_Compensation_Source(Tester_Compensation_DAC& dac, bool early, int32_t resistance)
-{
-    dac.Full_Scale_mV = early ? 455 : 5000;
-    dac.Resistance_Ohm = early ? resistance / 10 : resistance;
-}
-
-void Fit_Compensation_Sources(Tester_Capability_Record& record, bool early_first, bool early_second)
-{
-    Fit_Compensation_Source(record.Compensation_DAC_1, early_first, 500'000'000);
-    Fit_Compensation_Source(record.Compensation_DAC_2, early_second, 5'000'000);
-}
-
-/// The new EEPROM layout came with a drive DAC that has some headroom.
-void Fit_New_Board(Tester_Capability_Record& record)
-{
-    record.New_EEPROM_Layout = 1;
-    record.Drive.DAC_Full_Scale_mV = record.Output.DAC_Full_Scale_mV = 10091;
-}
-
-void Fit_Version_7_Fast_Gains(Tester_Capability_Record& record)
-{
-    std::ranges::copy(std::array{-1000000, -1000000, -100000, -10000}, record.Amplification_Gain_Table);
-}
-
-void Correct_Family_101(Tester_Capability_Record& record, int32_t version, bool fast)
-{
-    Fit_Compensation_Sources(record, version < 4, version < 4 && fast);
-    record.Drive.Full_Scale_mV = record.Output.Full_Scale_mV = version < 6 ? 9999 : 10001;
-    if (fast && version >= 2 && version <= 5)
-        record.Amplification_Gain_Table[3] = -100000;
-    if (version < 6)
-        return;
-
-    Fit_New_Board(record);
-    record.Max_Points = 32020;
-    record.Output.Max_Table_Words = 32000;
-    for (Tester_Amplifier_Limits* amplifier : {&record.Amplifier_100V, &record.Amplifier_200V}) {
-        amplifier->Rise_Time = amplifier->Min_Pulse_Width = 400;
-        amplifier->Bandwidth_Hz = amplifier->Maximum_Frequency_Hz = 50000;
-    }
-}
-
+/// The row's words first; then the maker's values for the words that it leaves open, which may follow from the row's;
+/// then what the boards of this product and version correct, which are rows of their own.
 Tester_Capability_Record Build_Record(const Tester_Model& model, uint16_t product, uint16_t version)
 {
     Tester_Capability_Record record = Fixed_Words(model);
     Apply_Model_Defaults(record);
     record.Device_Version = version;
-    if (product != model.key.product)
-        return record; // The version of an unknown product says nothing about its board.
-
-    const bool fast = model.key.mode == Model_Key::Fast_Mode;
-    if (model.family == Family_80) {
-        Fit_Compensation_Sources(record, version < 6, version < 6);
-        if (version >= 7)
-            Fit_New_Board(record);
+    const bool fast_twin = model.key.mode == Model_Key::Fast_Mode;
+    for (const Board_Correction& correction : Board_Corrections()) {
+        if (correction.key.Fits(product, version, fast_twin))
+            correction.apply(record);
     }
-    if (model.family == Family_101)
-        Correct_Family_101(record, version, fast);
-    if (fast && version >= 7)
-        Fit_Version_7_Fast_Gains(record);
     return record;
 }
 
