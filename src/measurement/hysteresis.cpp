@@ -174,11 +174,12 @@ private:
         return Run_Measurement_Pass(Plan_Of(Pass::Measurement), reference);
     }
 
-    bool Wants_Another_Cycle() override
+    bool Instrument_Took_Another_Range(bool has_charges) override
     {
-        if (!vibrometer_ || !read_back_)
+        if (!vibrometer_)
             return false;
-        const Vibrometer_Ranging::Verdict verdict = vibrometer_->Judge_Cycle(sweep_.measured);
+        const Vibrometer_Ranging::Verdict verdict =
+            vibrometer_->Judge_Cycle(sweep_.measured, has_charges && read_back_);
         if (verdict == Vibrometer_Ranging::Verdict::Failed)
             common_.Error_Code = Error::Accessory_Access_Failed;
         return verdict == Vibrometer_Ranging::Verdict::Measure_Again;

@@ -124,25 +124,29 @@ void Measured_Task::Drive_Sample()
 void Measured_Task::Cycle()
 {
     Level_Search search(common_);
-    bool searching = true;
-    int32_t settled = Error::None; ///< What the search concluded of the level.
-    do {
+    bool level_settled = false;
+    int32_t search_outcome = Error::None;
+    for (;;) {
         Acquire_Afresh();
         if (Check_Amplifier_Fault_During_Task(common_)) {
             Release_Amplifiers(common_);
             return;
         }
-        if (searching) {
-            searching = search.Decide_Auto_Amplification(result_, Steepest_Ramp());
-            settled = common_.Error_Code;
+        if (!level_settled) {
+            level_settled = !search.Decide_Auto_Amplification(result_, Steepest_Ramp());
+            search_outcome = common_.Error_Code;
         } else {
             Report_Unranged_Result();
             // A search that gave up still has to be told, unless the cycle has worse news of its own. An overflow
             // belongs to the cycle that had it.
-            if (common_.Error_Code == Error::None && settled > Error::None)
-                common_.Error_Code = settled;
+            if (common_.Error_Code == Error::None && search_outcome > Error::None)
+                common_.Error_Code = search_outcome;
         }
-    } while (searching || (Has_Charges() && Wants_Another_Cycle()));
+        // A cycle is settled when its level is, and the instrument that is ranged along with the tester keeps its
+        // range.
+        if (level_settled && !Instrument_Took_Another_Range(Has_Charges()))
+            return;
+    }
 }
 
 void Measured_Task::Acquire_Afresh()

@@ -60,10 +60,11 @@ protected:
     /// Writes the results over the request's parameters, which are gone from then on.
     virtual void Unpack() = 0;
 
-    // For an instrument that is ranged along with the tester. The first comes before everything else; the second
-    // is asked once the level is settled, and only after a cycle that gave charges.
+    /// For an instrument that is ranged along with the tester. Comes before everything else.
     virtual Error::Code Prepare_Instrument() { return Error::None; }
-    virtual bool Wants_Another_Cycle() { return false; }
+    /// The instrument's ranging decision, asked once for every cycle at the settled level, with whether the cycle gave
+    /// charges. True: it has taken another range, and the cycle is to be measured again.
+    virtual bool Instrument_Took_Another_Range(bool /*has_charges*/) { return false; }
 
     /// Judges the levels that were converted and the largest task that will run. Clears the records from which the
     /// results will come, so that a run which fails cannot return those of an earlier request.

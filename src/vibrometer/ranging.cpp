@@ -90,17 +90,25 @@ bool Vibrometer_Ranging::Select_First_Output()
     return settings_.Measure_Displacement == 0 || Set_REV_500_Displacement_Output();
 }
 
-Vibrometer_Ranging::Verdict Vibrometer_Ranging::Judge_Cycle(std::span<const Result_Record> points)
+Vibrometer_Ranging::Verdict Vibrometer_Ranging::Judge_Cycle(std::span<const Result_Record> points, bool measured)
 {
+    // 1. Points that the cycle did not measure say nothing of the signal.
+    if (!measured)
+        return Verdict::Settled;
+
+    // 2. Velocity, for as long as it takes a step each cycle. Once it has not, it is not ranged again.
     ranging_velocity_ = ranging_velocity_ && Change_Vibrometer_Velocity_Gain(points);
     if (ranging_velocity_)
         return Verdict::Measure_Again;
 
+    // 3. An REV-500 has one output, which goes over to displacement if that is to be measured at all. The cycle is
+    //    then measured again.
     if (!tcp_ && settings_.Measure_Displacement == 0)
         return Verdict::Settled;
     if (!tcp_ && output_ != Output::Displacement)
         return Set_REV_500_Displacement_Output() ? Verdict::Measure_Again : Verdict::Failed;
 
+    // 4. Displacement, for as long as it takes a step each cycle.
     const bool changed = settings_.Displacement_Autorange != 0 && Change_Vibrometer_Displacement_Gain(points);
     return changed ? Verdict::Measure_Again : Verdict::Settled;
 }

@@ -22,9 +22,10 @@ public:
     [[nodiscard]] bool Prepare_Vibrometer_For_Hysteresis() const;
     /// Comes before each cycle. False when the output would carry another quantity than the one wanted.
     [[nodiscard]] bool Select_First_Output();
-    /// Velocity is ranged first and displacement after it. Neither turns back to a more sensitive range once it has
-    /// left one, so the cycles end even when the signal falls between two ranges.
-    Verdict Judge_Cycle(std::span<const Result_Record> points);
+    /// The whole ranging decision of a cycle, once the tester's level is settled. `measured`: the points are this
+    /// cycle's, and hold charges. Velocity is ranged first and displacement after it. Neither turns back to a more
+    /// sensitive range once it has left one, so the cycles end even when the signal falls between two ranges.
+    Verdict Judge_Cycle(std::span<const Result_Record> points, bool measured);
 
 private:
     enum class Output { Not_Chosen, Velocity, Displacement };
