@@ -126,6 +126,7 @@ Compensation_Outcome Run_Compensation_Pass(Tester_Request_Block& request, const 
         const Error::Code status = Read_Back_Task_Data({Task::Compensation, run.table, fast_clock}, run.points);
         if (Is_Hard(status))
             return {status};
+        Task_Pre_Readback();
         platform::Sleep(100ms);
 
         const Verdict verdict = Evaluate_Compensation(request, run, status);

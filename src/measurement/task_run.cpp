@@ -3,6 +3,7 @@
 #include "common/run_state.h"
 #include "platform/host.h"
 #include "tester/commands.h"
+#include "tester/dispatch.h"
 #include "tester/models.h"
 
 namespace qmb {
@@ -47,6 +48,11 @@ Error::Code Read_Back_Task_Data(const Read_Back_Request& request, Records points
 void Abort_Task()
 {
     Abort_Tester_Sequence();
+}
+
+void Task_Pre_Readback()
+{
+    Reset_Current_Tester_If_Supported();
 }
 
 bool Return_Drive_To_Rest()

@@ -1,5 +1,6 @@
 #include "tester/dispatch.h"
 
+#include "tester/commands.h"
 #include "tester/families/family_100.h"
 #include "tester/families/family_101.h"
 #include "tester/families/family_110.h"
@@ -75,6 +76,12 @@ bool Period_Fits_Timebase(int32_t period)
 {
     const bool has_short_divisor = Tester_Family == Family_48 || Is_Full_Size_Tester();
     return !has_short_divisor || Fits_Full_Size_Timebase(Selected_Capabilities(), period);
+}
+
+void Reset_Current_Tester_If_Supported()
+{
+    if (Family_Is(Family_45, Family_48, Family_70, Family_80, Family_90) || Is_Full_Size_Tester())
+        Send_Tester_Reset(Current_Tester_Index);
 }
 
 int32_t Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)

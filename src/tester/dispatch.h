@@ -18,6 +18,10 @@ int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock);
 /// False for a period that overflows the 24-bit divisor of families 48 and 100 to 103.
 bool Period_Fits_Timebase(int32_t period);
 
+/// Resets the selected tester on the families that take a reset between runs, which also forgets the option and range
+/// words that it was last sent; the others are sent nothing.
+void Reset_Current_Tester_If_Supported();
+
 // The three set-ups switch the signal path for the request's level, which they may change. They leave a fault of the
 // test head, or Error::Download_Failed for a transfer that failed, in the request's Error_Code.
 
