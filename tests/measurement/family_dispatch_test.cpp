@@ -1,6 +1,7 @@
 // What the families do in their own way around a run: the reset after a compensation run's read-back, and the set-up
 // of an output on a tester that the small testers' start-up has turned to.
 #include <algorithm>
+#include <cmath>
 
 #include "tests/measurement/task_fixture.h"
 
@@ -31,6 +32,8 @@ TEST_F(Family_Dispatch, ACompensationRunIsFollowedByAResetOnTheFamiliesThatTakeO
         request->Common.Compensation = 1;
         world.log.clear();
         ASSERT_EQ(Run(request), 0);
+        // The passes after a reset still trim the drift away.
+        EXPECT_LT(std::abs(sequencer->Residual_Drift_Amperes()), 5e-9 / 10);
 
         // Each run from its start to the next download: the wait, the read-back and whatever follows them.
         const Trace trace = Take(Event::USB | Event::Sleep);
