@@ -22,9 +22,9 @@ constexpr int32_t Nominal_Divisor = 10;
 /// In thousandths: what of the drive's full scale reaches the sample through family 70's head, as the host is told.
 constexpr int64_t Head_Full_Scale_Share = 979;
 
-const Family_Backend& Selected_Backend()
+const Family_Backend& Backend_Of(int32_t family)
 {
-    switch (Tester_Family) {
+    switch (family) {
     case Family_45:
         return Family_45_Backend;
     case Family_46:
@@ -52,6 +52,11 @@ const Family_Backend& Selected_Backend()
     default:
         return Family_50_Backend;
     }
+}
+
+const Family_Backend& Selected_Backend()
+{
+    return Backend_Of(Tester_Family);
 }
 
 int32_t Divisor(Family_Backend::Timebase* timebase, int32_t period, bool fast_clock)
@@ -91,7 +96,8 @@ int32_t Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, T
 
 void Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
 {
-    Selected_Backend().set_up_options(request, header, pass_flag);
+    // By the record, which follows Current_Tester_Index even where Tester_Family was left as it was.
+    Backend_Of(Selected_Capabilities().Family).set_up_options(request, header, pass_flag);
 }
 
 std::optional<int32_t> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header)

@@ -40,20 +40,41 @@ constexpr EEPROM_Location Name{0x200, 0x1EA0}; // A length byte, then the charac
 
 enum class Access { I2C, Direct, No_Memory };
 
-// By the record and not by Tester_Family, because the names are read of testers that are not the selected one.
+/// What decides how a tester's memory is reached: families 45 and 46 keep one page behind requests of their own, and
+/// their first units have nothing else.
+struct Memory_Wiring {
+    int32_t family;
+    uint32_t version_byte;
+};
+
+/// As the family words tell it. They describe the tester that was selected last, and are not changed where the small
+/// testers' start-up turns to another one.
+Memory_Wiring Selected_Wiring()
+{
+    return {Tester_Family, Tester_Version_Byte};
+}
+
+/// The name is read and written of testers that are not the selected one, while the list is made or a tester is named:
+/// by the family words, a first MV that is selected would leave every other tester without a name.
+Memory_Wiring Own_Wiring()
+{
+    return {Selected_Capabilities().Family, Byte_Of(Tester_Device_Version(Current_Tester_Index), 0)};
+}
+
+// By the record and not by Tester_Family, for the same reason.
 const char* Fixed_Name()
 {
     const int32_t family = Selected_Capabilities().Family;
     return family == Family_45 ? "Corrintex MV" : family == Family_46 ? "Corrintex GX" : nullptr;
 }
 
-Access Access_To(uint16_t address)
+Access Access_To(uint16_t address, Memory_Wiring wiring)
 {
-    if (Fixed_Name() == nullptr)
+    if (wiring.family != Family_45 && wiring.family != Family_46)
         return Access::I2C;
     if (Byte_Of(address, 1) == Direct_Page)
         return Access::Direct;
-    return Byte_Of(Tester_Device_Version(Current_Tester_Index), 0) != 0 ? Access::I2C : Access::No_Memory;
+    return wiring.version_byte != 0 ? Access::I2C : Access::No_Memory;
 }
 
 bool Write_Directly(uint16_t address, Const_Bytes data)
@@ -88,11 +109,9 @@ Error::Code Write_Text(EEPROM_Location location, const char* text)
     return Guarded(Error::I2C_Write, [&] { return Write_Tester_EEPROM(location.Address(), characters); });
 }
 
-} // namespace
-
-Error::Code Read_Tester_EEPROM(uint16_t address, Bytes data)
+Error::Code Read_Memory(uint16_t address, Bytes data, Memory_Wiring wiring)
 {
-    const Access access = Access_To(address);
+    const Access access = Access_To(address, wiring);
     bool read = true;
     if (access == Access::I2C)
         read = Read_I2C_EEPROM_Block(EEPROM_Bus_Address, address, data) == Error::None;
@@ -104,12 +123,24 @@ Error::Code Read_Tester_EEPROM(uint16_t address, Bytes data)
     return Outcome(read);
 }
 
-Error::Code Write_Tester_EEPROM(uint16_t address, Const_Bytes data)
+Error::Code Write_Memory(uint16_t address, Const_Bytes data, Memory_Wiring wiring)
 {
-    const Access access = Access_To(address);
+    const Access access = Access_To(address, wiring);
     if (access == Access::I2C)
         return Write_I2C_EEPROM_Block(EEPROM_Bus_Address, address, data);
     return Outcome(access == Access::No_Memory || Write_Directly(address, data));
+}
+
+} // namespace
+
+Error::Code Read_Tester_EEPROM(uint16_t address, Bytes data)
+{
+    return Read_Memory(address, data, Selected_Wiring());
+}
+
+Error::Code Write_Tester_EEPROM(uint16_t address, Const_Bytes data)
+{
+    return Write_Memory(address, data, Selected_Wiring());
 }
 
 bool Has_New_EEPROM_Layout()
@@ -129,7 +160,7 @@ std::string Read_Tester_Name()
     if (const char* name = Fixed_Name())
         return name;
     std::array<uint8_t, 1 + Max_Tester_Name_Length> record{};
-    Read_Tester_EEPROM(Name.Address(), record);
+    Read_Memory(Name.Address(), record, Own_Wiring());
     const auto characters = Const_Bytes{record}.subspan(1, std::min<size_t>(record[0], Max_Tester_Name_Length));
     return {characters.begin(), characters.end()};
 }
@@ -140,7 +171,7 @@ Error::Code Write_Tester_Name(std::string_view name)
         return Error::I2C_Write;
     std::array<uint8_t, 1 + Max_Tester_Name_Length> record{static_cast<uint8_t>(name.size())};
     std::ranges::copy(name, record.begin() + 1);
-    return Write_Tester_EEPROM(Name.Address(), Const_Bytes{record}.first(1 + name.size()));
+    return Write_Memory(Name.Address(), Const_Bytes{record}.first(1 + name.size()), Own_Wiring());
 }
 
 } // namespace qmb

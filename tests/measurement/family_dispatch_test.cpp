@@ -60,5 +60,37 @@ TEST_F(Family_Dispatch, ACompensationRunIsFollowedByAResetOnTheFamiliesThatTakeO
     }
 }
 
+// The small testers' start-up turns to the first of them without choosing the family again. An output's set-up goes by
+// the record of the tester that it is sent to, while the family words still tell of the one selected before.
+TEST_F(Family_Dispatch, AnOutputIsSetUpForTheTesterThatTheSmallTestersStartUpTurnedTo)
+{
+    Start_Afresh();
+    Plug_Model(Model_Of_Family(80));
+    Plug_Model(Model_Of_Family(120));
+    Select(0);
+    ASSERT_EQ(What_Is_Tester_ID(), 0xFE65);
+    ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+    ASSERT_EQ(What_Is_Tester_ID(), 0xFE01);
+
+    auto request = New_Request<DC_Bias_Request>();
+    request->Common.Internal_Reference_3 = 1;
+    request->DC_Level = Voltage(1);
+    world.log.clear();
+    ASSERT_EQ(External_Tester_IO_Control(Tester_IOCTL_DC_Bias, request.get()), 1);
+    ASSERT_EQ(request->Common.Error_Code, 0);
+
+    ASSERT_EQ(sequencer->runs.size(), 1U);
+    const sim::Task& task = sequencer->runs.back().task;
+    EXPECT_EQ(task.level_byte, 1);     // Not the 68 of family 80, whose record has no such level.
+    EXPECT_EQ(task.range_word, 0x01U); // Its first built-in ferroelectric capacitor.
+    EXPECT_EQ(request->Common.Amplification_Level, 1);
+    EXPECT_EQ(request->Common.Reference_Value, What_Is_Tester_USD()->Sense_Elements[0]);
+    for (const Event& event : world.log) {
+        if ((event.kind & Event::USB) == 0)
+            continue;
+        EXPECT_EQ(event.device, tester) << event.Text();
+    }
+}
+
 } // namespace
 } // namespace qmb::test

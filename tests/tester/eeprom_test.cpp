@@ -7,9 +7,11 @@
 namespace qmb::test {
 namespace {
 
+using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 
 sim::Bytes Ascii(std::string_view text)
 {
@@ -150,6 +152,45 @@ TEST_F(Memory, ANameGoesToTheTesterAtItsPosition)
     EXPECT_EQ(Set_Tester_Name(1, 5, "Bench 2"), 0);
     EXPECT_EQ(Get_Tester_Index(), 0);
     EXPECT_THAT(List(), ElementsAre("Corrintex MV", "Bench"));
+}
+
+// The small testers' start-up turns to another tester without choosing the family again: its memory is then reached as
+// the family words of the tester selected before say. (A name is read as each tester's own record says: see above.)
+TEST_F(Memory, AfterTheSmallTestersStartUpTheMemoryIsReachedAsTheFamilyWordsSay)
+{
+    const struct {
+        uint16_t selected_product, selected_version;
+        uint16_t turned_to_product, turned_to_version;
+        std::string customer_id_read;
+        Trace cref_read;
+    } rows[] = {
+        // Selected before, a first MV: one page behind requests of its own, and nothing else.
+        {0xFE6A, 0, 0xFE01, 1, "IN 28 0120 0000 [31]", {}},
+        {0xFE6C, 7, 0xFE6A, 1, "W A2: 01 20", {"W A2: 02 24", "R A2 [2]"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.turned_to_product);
+        Start_Afresh();
+        Plug_Tester(row.selected_product, row.selected_version);
+        sim::Tester& turned_to = Plug_Tester(row.turned_to_product, row.turned_to_version);
+        turned_to.eeprom.Store(0x224, {0x90, 0x01});
+        Select(0);
+        ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+        ASSERT_EQ(What_Is_Tester_ID(), row.turned_to_product);
+        const bool has_cref = !row.cref_read.empty();
+        world.log.clear();
+
+        EXPECT_EQ(Read_Tester_Customer_ID(text), 0);
+        EXPECT_EQ(Retrieve_Cref(), has_cref ? What_Is_Tester_USD()->Cref_Base + 400 : What_Is_Tester_USD()->Cref_Base);
+        const Trace transfers = world.Trace_Of(Event::Vendor_In | Event::I2C);
+        EXPECT_THAT(transfers, Contains(row.customer_id_read));
+        if (has_cref)
+            EXPECT_THAT(transfers, Has_Run(row.cref_read));
+        else
+            EXPECT_THAT(transfers, SizeIs(1));
+        for (const Event& event : world.log)
+            EXPECT_EQ(event.device, (event.kind & Event::USB) != 0 ? &turned_to : nullptr) << event.Text();
+    }
 }
 
 TEST_F(Memory, CSenseOffsetsRoundTripInBothLayouts)
