@@ -55,7 +55,9 @@ void Scale_For_Parallel_Resistor(Range_Table& table)
 }
 
 /// Long runs, and pulses through the TIA, stay on the largest element and raise the low levels' gain instead.
-/// Not on family 100, whose levels keep their gain: it moves a long run to a higher level.
+/// Not on family 100, whose levels keep their gain: it moves a long run up to level 2 or 3, which have larger elements.
+/// Raised, its gains would give a host a hundredth of the charge there, also in a pulse or a leakage after a long loop,
+/// and its level 0's would not fit 32 bits.
 void Scale_For_Largest_Element(Range_Table& table)
 {
     if (Tester_Family == Family_100 || (!Long_Acquisition && !(TIA_Mode && Header_Task_Code == Task::Pulse)))
