@@ -220,6 +220,44 @@ TEST_F(Memory, CSenseOffsetsRoundTripInBothLayouts)
     EXPECT_EQ(CSense_Offset_Table, written);
 }
 
+// The old layout holds 16 bits of each offset, or of its tenth. An offset whose tenth does not fit either would be read
+// back as another number: it is refused before anything is written, in either part.
+TEST_F(Memory, AnOldLayoutCSenseOffsetThatDoesNotFitAsATenthIsRefused)
+{
+    using Offsets = std::array<int32_t, 7>;
+    const struct {
+        size_t entry;
+        int32_t offset;
+        int32_t read_back; ///< 0 where it is refused.
+    } rows[] = {{0, 327679, 327670}, {0, 327680, 0}, {2, -327689, -327680},
+                {2, -327690, 0},     {5, 327680, 0}, {3, -400000, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "entry " << row.entry << ": " << row.offset);
+        const sim::I2C_EEPROM& memory = Old_Layout();
+        const Offsets before{1, 2, 3, 4, 5, 6, 7};
+        ASSERT_EQ(Write_Tester_CSense_Offsets(before.data()), 0);
+        const sim::Bytes part_a = memory.Load(0x1C0, 17);
+        const sim::Bytes part_b = memory.Load(0x220, 20);
+        world.log.clear();
+
+        Offsets written = before;
+        written.at(row.entry) = row.offset;
+        const bool fits = row.read_back != 0;
+        EXPECT_EQ(Write_Tester_CSense_Offsets(written.data()), fits ? 0 : 52);
+        EXPECT_EQ(Take(Event::USB | Event::I2C).empty(), !fits);
+        Offsets read{};
+        EXPECT_EQ(Read_Tester_CSense_Offsets(read.data()), 0);
+        if (fits) {
+            written.at(row.entry) = row.read_back;
+            EXPECT_EQ(read, written);
+            continue;
+        }
+        EXPECT_EQ(memory.Load(0x1C0, 17), part_a);
+        EXPECT_EQ(memory.Load(0x220, 20), part_b);
+        EXPECT_EQ(read, before);
+    }
+}
+
 TEST_F(Memory, EveryFailedTransferOfACSenseWriteIsReported)
 {
     const std::array<int32_t, 7> written{-10, 40000, 1, -50000, 32767, -32768, 70000};
