@@ -37,13 +37,73 @@ TEST_F(LCR_Commands, ResetIdentifiesTheMeterAndBringsItToRest)
     EXPECT_EQ(record.Command, -52) << "the last command run";
 }
 
-TEST_F(LCR_Commands, AMeterOfAnotherModelOrWithUnreadCalibrationStaysUnidentified)
+TEST_F(LCR_Commands, AMeterWhoseCalibrationCannotBeReadIsStillBroughtToRest)
 {
+    meter.relays = 0;
     world.Fail("W D6: 06 C8 20 00 40");
     EXPECT_EQ(LCR(-64), 52);
-    EXPECT_EQ(LCR(-32), 110);
+    EXPECT_THAT(Writes(), ElementsAre("W D6: 04 CF 20", "W D6: 06 C8 20 00 00", "W D6: 06 C8 20 00 20",
+                                      "W D6: 06 C8 20 00 40", "W D6: 03 C0", "W D6: 07 CC 03 82 01 FF",
+                                      "W D6: 07 CC 03 82 03 00", "W D6: 07 CC 03 82 01 FF", "W D6: 04 C3 70",
+                                      "W D6: 04 C4 00", "W D6: 07 CC 03 82 01 F9", "W D6: 04 C5 01", "W D6: 04 C6 01",
+                                      "W D6: 08 CC 04 1E 38 00 01", "W D6: 08 CC 04 1E 18 00 00",
+                                      "W D6: 08 CC 04 1E 19 00 00", "W D6: 08 CC 04 90 01 00 80", "W D6: 04 C7 00",
+                                      "W D6: 07 CC 03 1A 81 18", "W D6: 07 CC 03 1A 80 A0", "W D6: 07 CC 03 82 01 F9"));
+    EXPECT_EQ(meter.relays, 0xF9);
+    EXPECT_EQ(std::tuple(record.Model, record.Serial), std::tuple(0x5521U, 0x0304U));
+    EXPECT_STREQ(record.Name, "Not Attached");
 
+    // Without a calibration the outputs can be set to 0 V, and to nothing else.
     world.fails = nullptr;
+    record.Vout2_Volts = 0;
+    EXPECT_EQ(LCR(-24), 0);
+    record.Vout1_Volts = 0.5;
+    EXPECT_EQ(LCR(-25), 84);
+    EXPECT_EQ(LCR(-62, {2}), 0);
+    EXPECT_EQ(LCR(-28), 0);
+    EXPECT_EQ(LCR(-17), 113) << "an uncalibrated reading would pass for volts";
+    EXPECT_EQ(LCR(-32), 110);
+    EXPECT_THAT(Writes(), ElementsAre("W D6: 08 CC 04 1E 19 00 00", "W D6: 07 CC 03 82 01 FD", "W D6: 04 C6 00"));
+}
+
+TEST_F(LCR_Commands, AResetThatFailsLaterStillSetsTheOutputsToZeroAndReleasesTheRelays)
+{
+    const struct {
+        std::string write;
+        int earlier;
+        int32_t error;
+    } rows[] = {
+        {"W D6: 03 C0", 0, 52},
+        {"W D6: 07 CC 03 82 01 FF", 0, 113},
+        {"W D6: 07 CC 03 82 03 00", 0, 113},
+        {"W D6: 07 CC 03 82 01 FF", 1, 113},
+        {"W D6: 04 C3 70", 0, 52},
+        {"W D6: 04 C4 00", 0, 52},
+        {"W D6: 07 CC 03 82 01 F9", 0, 113},
+    };
+    for (const auto& [write, earlier, error] : rows) {
+        SCOPED_TRACE(write + " after " + std::to_string(earlier));
+        meter.relays = 0;
+        meter.dac_codes = {{{0x1E, 0x18}, 1500}, {{0x1E, 0x19}, 2000}};
+        world.fails = [&, seen = 0](const Event& event) mutable { return event.Text() == write && seen++ == earlier; };
+        EXPECT_EQ(LCR(-64), error);
+
+        const Trace writes = Writes();
+        size_t failed = 0;
+        for (int seen = -1; failed < writes.size(); ++failed)
+            if (writes[failed] == write && ++seen == earlier)
+                break;
+        ASSERT_LT(failed, writes.size());
+        EXPECT_THAT(Trace(writes.begin() + static_cast<ptrdiff_t>(failed) + 1, writes.end()),
+                    ElementsAre("W D6: 08 CC 04 1E 18 00 00", "W D6: 08 CC 04 1E 19 00 00", "W D6: 07 CC 03 82 01 FF",
+                                "W D6: 07 CC 03 82 03 00"));
+        EXPECT_EQ(meter.relays, 0xFF);
+        EXPECT_THAT(meter.dac_codes, ElementsAre(testing::Pair(testing::_, 0), testing::Pair(testing::_, 0)));
+    }
+}
+
+TEST_F(LCR_Commands, AMeterOfAnotherModelStaysUnidentified)
+{
     meter.status[4] = 0x32;
     EXPECT_EQ(LCR(-64), 110);
     EXPECT_STREQ(record.Name, "Not Attached");

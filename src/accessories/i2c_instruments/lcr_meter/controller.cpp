@@ -79,13 +79,20 @@ Error::Code Select_Clock(Clock clock)
     return error;
 }
 
+// The outputs get their levels before they are driven, so that no relay clicks.
+
 Error::Code Set_Up_Relays()
 {
-    // The outputs get their levels before they are driven, so that no relay clicks.
     return Run_Until_Failure([] { return Set_Relays(All_Relays_Released, All_Relays_Released); },
                              [] {
                                  return Tell(Relay_Expander, {Expander::Configuration, Expander::All_Outputs});
                              });
+}
+
+Error::Code Release_Relays()
+{
+    return First_Failure({Set_Relays(All_Relays_Released, All_Relays_Released),
+                          Tell(Relay_Expander, {Expander::Configuration, Expander::All_Outputs})});
 }
 
 Error::Code Select_Path(Path path)

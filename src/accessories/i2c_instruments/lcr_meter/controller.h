@@ -34,6 +34,8 @@ Error::Code Select_Clock(Clock clock);
 enum class Path { Sample, Reference };
 
 Error::Code Set_Up_Relays();
+/// The same writes, each sent whether the other works or not.
+Error::Code Release_Relays();
 Error::Code Select_Path(Path path);
 Path Selected_Path();
 Error::Code Select_Range(int32_t index);

@@ -33,26 +33,17 @@ Error::Code Identify()
     if (!Take_Status(Meter, status.raw, Model))
         return Error::LCR_Not_Responding;
     Meter.Sweep_Check = status.raw[Status_Reply::Status];
-
-    const I2C_Accessory_Reply memory = Read_I2C_Accessory(Memory_Query(Bus_Address::LCR_Meter, Bridge::Memory_Size));
-    Write_Amp_Interface_Control(1);
-    // Without its calibration the meter would give wrong readings and wrong volts, so it does not count as found.
-    if (memory.error != Error::None)
-        Mark_Not_Attached(Meter, Bus_Address::LCR_Meter);
-    else
-        Load_Calibration(memory.data);
-    return memory.error;
+    return Error::None;
 }
 
-Error::Code Set_Up_Measuring()
+/// When the memory cannot be read, the defaults stay: with them the outputs take 0 V and nothing else.
+Error::Code Read_Calibration()
 {
-    return Run_Until_Failure([] { return Send(KVT_5521_Reset); }, Set_Up_Relays,
-                             [] { return Select_Path(Path::Reference); }, [] { return Select_Clock(Clock::At_Reset); },
-                             [] { return Send(KVT_5521_Send_C4, {0}); },
-                             [] {
-                                 Meter.Range_Index = 0;
-                                 return Select_Range(0);
-                             });
+    const I2C_Accessory_Reply memory = Read_I2C_Accessory(Memory_Query(Bus_Address::LCR_Meter, Bridge::Memory_Size));
+    Write_Amp_Interface_Control(1);
+    if (memory.error == Error::None)
+        Load_Calibration(memory.data);
+    return memory.error;
 }
 
 /// A meter that has no calibration yet cannot be told 0 V, but must be of use to the host that is to calibrate it.
@@ -61,16 +52,37 @@ Error::Code Unless_Uncalibrated(Error::Code error)
     return error == DAC_Out_Of_Range ? Error::None : error;
 }
 
-Error::Code Bring_To_Rest()
+Error::Code Zero_Outputs()
 {
     Meter.Vout1_Volts = 0.0;
     Meter.Vout2_Volts = 0.0;
+    return First_Failure({Unless_Uncalibrated(Set_Vout1()), Unless_Uncalibrated(Set_Vout2())});
+}
+
+Error::Code Set_Up_Measuring()
+{
+    const Error::Code error = Run_Until_Failure(
+        [] { return Send(KVT_5521_Reset); }, Set_Up_Relays, [] { return Select_Path(Path::Reference); },
+        [] { return Select_Clock(Clock::At_Reset); }, [] { return Send(KVT_5521_Send_C4, {0}); },
+        [] {
+            Meter.Range_Index = 0;
+            return Select_Range(0);
+        });
+    // The rest of the reset is not run then, but the outputs must still come to rest.
+    if (error != Error::None) {
+        Zero_Outputs();
+        Release_Relays();
+    }
+    return error;
+}
+
+Error::Code Bring_To_Rest()
+{
     return First_Failure({
         Set_Switch(Switch::C5, true),
         Set_Switch(Switch::C6, true),
         Set_Up_DAC(1),
-        Unless_Uncalibrated(Set_Vout1()),
-        Unless_Uncalibrated(Set_Vout2()),
+        Zero_Outputs(),
         Set_Up_ADC(),
         Set_Switch(Switch::C7, false),
         Reset_Converter(),
@@ -82,7 +94,11 @@ Error::Code Bring_To_Rest()
 Error::Code Reset()
 {
     Set_Defaults();
-    return Run_Until_Failure(Identify, Set_Up_Measuring, Bring_To_Rest);
+    if (const Error::Code error = Identify(); error != Error::None)
+        return error;
+    // A meter whose calibration cannot be read is still found, and is brought to rest all the same.
+    const Error::Code calibration = Read_Calibration();
+    return First_Failure({calibration, Run_Until_Failure(Set_Up_Measuring, Bring_To_Rest)});
 }
 
 // ---- Commands
@@ -161,7 +177,7 @@ Error::Code Run(int32_t code)
         return Error::No_I2C_Bus;
     if (const Command* command = Find(Commands_For_Any_Meter, code))
         return command->run();
-    if (!Is_Identified())
+    if (!Is_Identified() || !Is_Calibrated())
         return Error::LCR_Not_Responding;
     const Command* command = Find(Commands_For_Identified_Meter, code);
     return command != nullptr ? command->run() : Error::LCR_Invalid_Command;

@@ -94,6 +94,9 @@ Error::Code Pulse()
 
 Error::Code Read_ADC()
 {
+    // Its counts would pass for volts that it did not measure.
+    if (!Is_Calibrated())
+        return Error::LCR_Internal_Write_Failed;
     if (const Error::Code error = Tell(ADC_Chip::Address, ADC_Chip::Point_At_Result()); error != Error::None)
         return error;
     const auto reply = Ask(ADC_Chip::Address, ADC_Chip::Result_Size);

@@ -92,16 +92,23 @@ KVT_5521_LCR_Record Record_At_Load() noexcept
 } // namespace
 
 KVT_5521_LCR_Record Meter = Record_At_Load();
-const Load_State Meter_State{Meter};
+bool Calibration_Read = false;
+const Load_State Meter_State{Meter, Calibration_Read};
 
 bool Is_Identified()
 {
     return Meter.Serial != 0;
 }
 
+bool Is_Calibrated()
+{
+    return Calibration_Read;
+}
+
 void Set_Defaults()
 {
     Put_Defaults(Meter);
+    Calibration_Read = false;
     Clear_Readings();
 }
 
@@ -123,6 +130,7 @@ void Load_Calibration(Const_Bytes memory)
     Meter.Range_Count = Clamped(Load_LE<int8_t>(memory, Range_Count_Position));
     Meter.Pair_Count = Clamped(Load_LE<int8_t>(memory, Pair_Count_Position(Meter.Range_Count)));
     Unpack(Calibration_Layout(Meter.Range_Count, Meter.Pair_Count), memory);
+    Calibration_Read = true;
 }
 
 Error::Code Write_Calibration()

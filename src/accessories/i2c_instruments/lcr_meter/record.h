@@ -15,8 +15,10 @@ inline constexpr uint8_t All_Relays_Released = 0xFF;
 
 extern KVT_5521_LCR_Record Meter;
 
-/// Whether a reset has found the meter and read its calibration.
+/// Whether the last reset has found the meter.
 bool Is_Identified();
+/// Whether it has also read the meter's calibration, without which no reading stands for what it measured.
+bool Is_Calibrated();
 
 /// Forgets the meter and its calibration. The host's sweep and pulse settings stay.
 void Set_Defaults();
