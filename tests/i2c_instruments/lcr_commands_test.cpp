@@ -305,6 +305,8 @@ TEST_F(LCR_Commands, TheCounterAdaptsItsSettingsOneStepACall)
         {150,
          {.Control = 0x38, .Setup = 9, .Prescale = 1},
          {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 2, .Enough_Clocks = 20'000}},
+        // Some 164 cycles fit into 65536 clocks: a count with its top bit set is no negative frequency.
+        {10'000, {.Control = 0x38, .Prescale = 1}, {.Control = 0x38, .Prescale = 1}},
         {0.1,
          {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 64, .Max_Gates = 90},
          {.Control = 0x38, .Mode = 0xFF, .Prescale = 1, .Gates = 128}},
