@@ -18,8 +18,7 @@ Error::Code Send(KVT_5521_LCR_Command command, const std::vector<uint8_t>& argum
 /// Into the transfer area.
 Error::Code Read_Status();
 
-/// Fails with Error::LCR_Internal_Write_Failed. So it does, unsent, until the meter is identified: without the
-/// calibration, neither a DAC's code nor the ADC's counts stand for the volts that the host would take them for.
+/// Fails with Error::LCR_Internal_Write_Failed. So it does, unsent, until a reset has found the meter.
 Error::Code Tell(I2C_Address chip, const Chip_Message& message);
 /// The reply lies in the transfer area. Nothing when the read failed.
 std::optional<Const_Bytes> Ask(I2C_Address chip, uint8_t count);
