@@ -247,6 +247,21 @@ TEST_F(Internal_Amplifier, A_Failed_Switch_Selects_No_Range_So_That_A_Retry_Swit
     EXPECT_THAT(Take(Everything), IsEmpty());
 }
 
+// An amplifier that did not power on may still be in the range that it had before.
+TEST_F(Internal_Amplifier, A_Selection_Whose_Power_On_Fails_Still_Returns_The_Amplifier_To_Range_0)
+{
+    for (const uint32_t id : {Controller_Amplifier::Stepped_200V, 10U}) {
+        SCOPED_TRACE(id);
+        Select_With(id);
+        ASSERT_EQ(Set_Internal_Amp_Level(3), 0U);
+        ASSERT_NE(path->Gain(), 1);
+        Fail_Once(id == 10 ? "W 4C: 01 4F" : "W 4E: 03 C7");
+        Select();
+        EXPECT_EQ(Current_Amp_Range_Index, 0);
+        EXPECT_EQ(path->Gain(), 1);
+    }
+}
+
 TEST_F(Internal_Amplifier, An_Open_Interlock_Refuses_The_Range_And_The_Task)
 {
     for (const uint32_t id : {0xA0001006, 0xA0002006, 0xA0642003, 0xA0005001}) {
