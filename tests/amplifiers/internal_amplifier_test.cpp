@@ -227,13 +227,18 @@ TEST_F(Internal_Amplifier, An_Older_Amplifier_Without_A_Power_Switch_Takes_Its_R
 
 TEST_F(Internal_Amplifier, A_Failed_Switch_Selects_No_Range_So_That_A_Retry_Switches)
 {
-    Select_With(Controller_Amplifier::Stepped_200V);
-    Set_Internal_Amp_Level(3);
-    Fail_Once("W 4E: 04 C1 05");
-    EXPECT_EQ(Set_Internal_Amp_Level(1), 95U);
-    EXPECT_EQ(Current_Amp_Range_Index, -1);
-    EXPECT_EQ(Set_Internal_Amp_Level(1), 0U);
-    EXPECT_EQ(path->Gain(), -5);
+    // The expander's relays settle in silence, so only the write itself tells that they switched.
+    for (const auto& [id, switch_to_1] :
+         {std::pair{10U, "W 4C: 01 BB"}, {Controller_Amplifier::Stepped_200V, "W 4E: 04 C1 05"}}) {
+        SCOPED_TRACE(id);
+        Select_With(id);
+        Set_Internal_Amp_Level(3);
+        Fail_Once(switch_to_1);
+        EXPECT_EQ(Set_Internal_Amp_Level(1), 95U);
+        EXPECT_EQ(Current_Amp_Range_Index, -1);
+        EXPECT_EQ(Set_Internal_Amp_Level(1), 0U);
+        EXPECT_EQ(path->Gain(), -5);
+    }
 
     Fail_Once("W 4E: 03 C7");
     EXPECT_EQ(Set_Internal_Amp_Level(0), 95U);
