@@ -42,6 +42,7 @@ void Set_Up_Amplifier_Channel()
     if (Probe_I2C_Address(Bus_Address::Multiplexer))
         Select_I2C_Mux_Channel(1);
     Use_Tester_I2C_Path = true;
+    Idle_All_Amplifier_Channels();
 
     if (Probe_I2C_Address(Bus_Address::HV_Interface) && Is_HVI_Type(Refresh_Amp_Board_Type(1).value))
         Idle_Amplifier_Channel(1);
@@ -58,13 +59,17 @@ void Poll_Bootloader()
         {.address = Bus_Address::Bootloader, .command = status_command, .data_length = 8, .frame_length = 4});
 }
 
+bool Has_Accessory_Bus()
+{
+    return Tester_I2C_Bus_Present && !Family_Is(Family_110, Family_120);
+}
+
+/// The boards are idled over the path that this chooses, once a bus is powered.
 void Refresh_I2C_Accessories()
 {
     Clear_HVI_Identity_Cache();
-    if (!Tester_I2C_Bus_Present || Family_Is(Family_110, Family_120)) {
-        Use_Tester_I2C_Path = false; // The tester selected before may have had a bus.
+    if (!Has_Accessory_Bus())
         return;
-    }
     Power_Up_Accessory_Bus();
     Set_Up_Amplifier_Channel();
     External_Amp_Gain = 0;
@@ -79,7 +84,10 @@ void Refresh_I2C_Accessories()
 
 void Hardware_Refresh()
 {
-    Idle_All_Amplifier_Channels();
+    if (!Has_Accessory_Bus()) {
+        Use_Tester_I2C_Path = false; // The tester selected before may have had a bus.
+        Idle_All_Amplifier_Channels();
+    }
     Family_70_Reconfigure_Enabled = true;
     Refresh_I2C_Accessories();
     Load_Internal_Amplifier_Table();

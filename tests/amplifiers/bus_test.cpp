@@ -71,7 +71,10 @@ TEST_F(Bus, Selection_Powers_The_Bus_And_Sets_Its_Devices_Up_In_Order)
 
     const Trace trace = Take(Everything);
     EXPECT_THAT(trace, Has_Run({"P 46", "W 46: 03 7F", "W 46: 01 7F", "sleep 100", "P 48", "W 48: 06 00", "W 48: 07 FF",
-                                "P E6", "W E6: 04", "P D4", "P 4A", "W 4A: 01 7F", "W 4A: 03 40", "sleep 200"}));
+                                "P E6", "W E6: 04", "OUT 25 0000 0001", "OUT 25 0000 0002"}));
+    // In between, the boards are asked over the bus whether their routes are open.
+    EXPECT_THAT(trace, Has_In_Order({"W E6: 04", "W A4: 00 04", "W 48: 01", "R 48 [1]", "P D4"}));
+    EXPECT_THAT(trace, Has_Run({"OUT 25 0000 0002", "P D4", "P 4A", "W 4A: 01 7F", "W 4A: 03 40", "sleep 200"}));
     EXPECT_THAT(trace, Has_In_Order({"W 4A: 03 40", "W 20: 30 80 00", "W 30: 03 F9", "W 30: 01 FF", "W 30: 01 FB",
                                      "W 90: 01 00 20", "W 30: 01 FF", "W E4: 30 80 00", "P B0"}));
     EXPECT_THAT(trace, Has_Run({"P B0", "sleep 20", "W B0: 04 B0 08", "sleep 20", "R B0 [12]", "OUT 25 0000 0001"}));

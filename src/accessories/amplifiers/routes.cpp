@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
+
+#include <gsl/util>
 
 #include "accessories/amplifiers/amp_interface.h"
 #include "accessories/amplifiers/board_records.h"
@@ -10,6 +14,7 @@
 #include "common/amplifier_state.h"
 #include "platform/host.h"
 #include "tester/models.h"
+#include "tester/usb_link.h"
 
 namespace qmb {
 namespace {
@@ -20,17 +25,38 @@ struct Selected_Board {
     bool i2c_path;
 };
 
-std::map<int32_t, Selected_Board> Selected_Boards; ///< By channel.
-const Load_State Route_State{Selected_Boards};
+using Route_Key = std::pair<Device_Index, int32_t>; ///< The tester and the channel.
+std::map<Route_Key, Selected_Board> Route_Record;
+const Load_State Route_State{Route_Record};
+
+Route_Key Key_Of(int32_t channel)
+{
+    return {Current_Tester_Index, channel};
+}
+
+/// Makes `device` the current tester, with its family words, until the result goes out of scope.
+auto Turn_To(Device_Index device)
+{
+    const auto turn_back = [selected = Current_Tester_Index, family = Tester_Family, version = Tester_Version_Byte,
+                            bus = Tester_I2C_Bus_Present] {
+        Current_Tester_Index = selected;
+        Tester_Family = family;
+        Tester_Version_Byte = version;
+        Tester_I2C_Bus_Present = bus;
+    };
+    if (device != Current_Tester_Index) {
+        Current_Tester_Index = device;
+        Select_Tester_Family();
+    }
+    return gsl::finally(turn_back);
+}
 
 constexpr auto Relay_Time = 100ms;
 constexpr auto Switch_Gap = 50ms;
 
-/// The boards that a tester's selection idles, by channel.
-constexpr int32_t Channel_1_Routed_Types[] = {Board_Type::Model_2100, Board_Type::Model_2200, Board_Type::Model_2300,
-                                              Board_Type::Model_2400, Board_Type::Model_2700, Board_Type::Model_2750,
-                                              Board_Type::HVI_2751,   Board_Type::HVI_2752};
-constexpr int32_t Channel_2_Routed_Types[] = {Board_Type::Model_2100, Board_Type::Model_2200};
+constexpr int32_t Routed_Types[] = {Board_Type::Model_2100, Board_Type::Model_2200, Board_Type::Model_2300,
+                                    Board_Type::Model_2400, Board_Type::Model_2500, Board_Type::Model_2700,
+                                    Board_Type::Model_2750, Board_Type::HVI_2751,   Board_Type::HVI_2752};
 
 bool Write_Route_Byte(int32_t channel, uint8_t value)
 {
@@ -117,19 +143,21 @@ Error::Code Select_Route(int32_t channel, Send send)
     if (type.outcome != Board_Word::Read)
         return not_ready;
     if (Has_Amp_Port())
-        Selected_Boards[channel] = {type.value, Use_Tester_I2C_Path};
+        Route_Record[Key_Of(channel)] = {type.value, Use_Tester_I2C_Path};
     return send(type.value) ? Read_Amplifier_Route_Status(channel, not_ready) : not_ready;
 }
 
-void Idle_If_Among(int32_t channel, std::span<const int32_t> routed_types)
+/// A route that was closed before the library was loaded, or by a host that has since crashed, is opened too.
+void Idle_Unrecorded_Channel(int32_t channel)
 {
     Board_Word type = Refresh_Amp_Board_Type(channel);
     if (type.outcome == Board_Word::Garbled)
         type = Refresh_Amp_Board_Type(channel);
 
-    if (std::ranges::find(routed_types, type.value) != routed_types.end())
-        Idle_Amplifier_Channel(channel);
-    else if (type.value != Board_Type::Model_1200)
+    if (type.outcome == Board_Word::Read && Is_Routed_Type(channel, type.value)) {
+        if (!Idle_Amplifier_Channel(channel) && Has_Amp_Port())
+            Route_Record[Key_Of(channel)] = {type.value, Use_Tester_I2C_Path}; // For the unload to try again.
+    } else if (type.value != Board_Type::Model_1200)
         Write_Amp_Interface_Control(channel);
 }
 
@@ -137,7 +165,12 @@ void Idle_If_Among(int32_t channel, std::span<const int32_t> routed_types)
 
 bool Is_Route_Selected(int32_t channel)
 {
-    return Selected_Boards.contains(channel);
+    return Route_Record.contains(Key_Of(channel));
+}
+
+bool Is_Routed_Type(int32_t channel, int32_t type)
+{
+    return std::ranges::find(Routed_Types, type) != std::end(Routed_Types) && (channel == 1 || !Is_HVI_Type(type));
 }
 
 Error::Code Read_Amplifier_Route_Status(int32_t channel, Error::Code when_faulty)
@@ -176,8 +209,8 @@ Error::Code Select_Amplifier_DC_Route(int32_t channel, int32_t route)
 
 bool Idle_Amplifier_Channel(int32_t channel)
 {
-    const auto selected = Selected_Boards.find(channel);
-    const bool is_selected = selected != Selected_Boards.end();
+    const auto selected = Route_Record.find(Key_Of(channel));
+    const bool is_selected = selected != Route_Record.end();
     if (HV_Interface_Detected && !is_selected)
         return true;
 
@@ -199,26 +232,33 @@ bool Idle_Amplifier_Channel(int32_t channel)
     const bool idle = already_idle || Write_Idle_Sequence(channel, type.value) ||
                       (type.outcome == Board_Word::Read && Write_Idle_Sequence(channel, type.value));
     if (idle)
-        Selected_Boards.erase(channel);
+        Route_Record.erase(Key_Of(channel));
     return idle;
 }
 
 void Idle_Selected_Routes()
 {
-    for (const int32_t channel : {1, 2}) {
-        if (Is_Route_Selected(channel))
-            Idle_Amplifier_Channel(channel);
+    // A copy, since each idle that succeeds takes its entry out.
+    std::vector<Route_Key> recorded;
+    recorded.reserve(Route_Record.size());
+    for (const auto& entry : Route_Record)
+        recorded.push_back(entry.first);
+    for (const auto& [device, channel] : recorded) {
+        const auto turn_back = Turn_To(device);
+        Idle_Amplifier_Channel(channel);
     }
 }
 
 void Idle_All_Amplifier_Channels()
 {
-    Selected_Boards.clear();
     Clear_HVI_Identity_Cache();
     Write_Amp_Interface_Control(1);
     Write_Amp_Interface_Control(2);
-    Idle_If_Among(1, Channel_1_Routed_Types);
-    Idle_If_Among(2, Channel_2_Routed_Types);
+    Idle_Selected_Routes();
+    for (const int32_t channel : {1, 2}) {
+        if (!Is_Route_Selected(channel)) // One that could not be opened just now is left for the next try.
+            Idle_Unrecorded_Channel(channel);
+    }
 }
 
 } // namespace qmb

@@ -18,14 +18,22 @@ Error::Code Read_Amplifier_Route_Status(int32_t channel, Error::Code when_faulty
 Error::Code Select_Amplifier_Route(int32_t channel, int32_t route, int32_t level);
 Error::Code Select_Amplifier_DC_Route(int32_t channel, int32_t route);
 
-/// A selection was begun on the channel, and no idle has succeeded since.
+// The route record: for each tester and channel, the board that a selection was begun on and the path it took.
+// Every selection writes its entry before its first byte, and only an idle that succeeds takes it out again, so
+// the record holds every route that the library may have left closed, until one of the idles below opens it.
+
+/// The selected tester's channel is on the route record.
 bool Is_Route_Selected(int32_t channel);
 
-/// False when the board could not be told.
+/// The board types that have routes to open. The interface is on channel 1 only.
+bool Is_Routed_Type(int32_t channel, int32_t type);
+
+/// False when the board could not be told. A channel on the record is told as its selection found it.
 bool Idle_Amplifier_Channel(int32_t channel);
-/// At unload: opens what the route control, or an idle that failed, has left closed.
+/// At unload: opens every route on the record, on whichever tester it is. What cannot be opened stays on it.
 void Idle_Selected_Routes();
-/// Asks both channels afresh what is on them, as is needed when another tester has been selected.
+/// At a tester's selection, once the path to the boards is chosen: opens every route on the record, then every
+/// closed route of a board that either channel of the selected tester reports.
 void Idle_All_Amplifier_Channels();
 
 } // namespace qmb

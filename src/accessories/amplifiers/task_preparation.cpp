@@ -23,10 +23,6 @@ enum class Coupling { AC, DC };
 constexpr int32_t High_Voltage_Board_Limit_mV = 500001; ///< The 2750 and the interfaces
 constexpr int32_t Board_Limit_mV = 200001;
 
-constexpr int32_t Routable_Types[] = {Board_Type::Model_2100, Board_Type::Model_2200, Board_Type::Model_2300,
-                                      Board_Type::Model_2400, Board_Type::Model_2500, Board_Type::Model_2700,
-                                      Board_Type::Model_2750, Board_Type::HVI_2751,   Board_Type::HVI_2752};
-
 bool Asks_For_External_Amplifier(const Tester_Request_Block& request)
 {
     return request.Amplifier_Mode > Internal_Amplifier_Mode;
@@ -104,7 +100,7 @@ Error::Code Check_Board_Has_Route(int32_t channel, int32_t route)
     const Board_Word type = Read_Amp_Board_Type(channel);
     if (type.outcome == Board_Word::Garbled)
         return Error::I2C_Read;
-    const bool routable = std::ranges::find(Routable_Types, type.value) != std::end(Routable_Types);
+    const bool routable = Is_Routed_Type(channel, type.value);
     return routable && (route != 2 || Has_Two_Routes(type.value)) ? Error::None : Error::Wrong_Accessory_Type;
 }
 
