@@ -70,12 +70,17 @@ Error::Code Check_Internal_Range_Against_Board()
     return Current_Amp_Range().Voltage_Limit > limit_mv ? Error::Drive_Too_High_For_HVI : Error::None;
 }
 
-/// The small testers have no routes, and the built-in ferroelectric samples lie before them.
-bool Bypasses_Routes(const Tester_Request_Block& request)
+/// The built-in ferroelectric samples lie before the routes.
+bool Measures_Built_In_Sample(const Tester_Request_Block& request)
 {
     const bool built_in_sample = request.Internal_Reference_3 != 0 || request.Internal_Reference_4 != 0;
-    return Family_Is(Family_110, Family_120) ||
-           (built_in_sample && Family_Has_I2C_Amp_Path() && Tester_Family != Family_80);
+    return built_in_sample && Family_Has_I2C_Amp_Path() && Tester_Family != Family_80;
+}
+
+/// The small testers have no routes.
+bool Bypasses_Routes(const Tester_Request_Block& request)
+{
+    return Family_Is(Family_110, Family_120) || Measures_Built_In_Sample(request);
 }
 
 Error::Code Prepare_Internal_Drive(Tester_Request_Block& request, Coupling coupling)
@@ -226,8 +231,8 @@ bool Check_Amplifier_Fault_During_Task(Tester_Request_Block& request)
 
 bool Clamp_Amplifier_Voltage(Tester_Request_Block& request)
 {
-    // A route that the preparation passed by has not had its voltage checked, and must stay open.
-    if (!Asks_For_External_Amplifier(request) || HV_Interface_Detected || Bypasses_Routes(request)) {
+    // The route of a built-in sample has not had its voltage checked, and must stay open.
+    if (!Asks_For_External_Amplifier(request) || HV_Interface_Detected || Measures_Built_In_Sample(request)) {
         Limit_Level(request);
         return true;
     }
