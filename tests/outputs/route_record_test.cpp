@@ -65,6 +65,25 @@ TEST_F(Route_Record_Test, A_Second_Selection_Opens_Route_3_Of_Channel_2)
     EXPECT_EQ(board.Live_Route(), 0);
 }
 
+TEST_F(Route_Record_Test, Selecting_Another_Tester_Opens_The_Route_Left_Closed_On_The_First)
+{
+    const auto& board = path->Add<Amplifier_Board>(2300);
+    Plug_Tester(0xFE6C, 7);
+    Select(0);
+    ASSERT_EQ(Close_Route_3(1), 0);
+    Assign_Tester_Index(1, 0);
+    EXPECT_EQ(board.Live_Route(), 0);
+
+    Assign_Tester_Index(0, 0);
+    ASSERT_EQ(Close_Route_3(1), 0);
+    world.Fail("W 48: 02");
+    Assign_Tester_Index(1, 0);
+    world.fails = nullptr;
+    ASSERT_EQ(board.Live_Route(), 3);
+    Unload();
+    EXPECT_EQ(board.Live_Route(), 0);
+}
+
 TEST_F(Route_Record_Test, A_Release_That_Failed_Is_Tried_Again_Until_It_Opens_The_Route)
 {
     for (const int32_t type : {2500, 2300}) {
