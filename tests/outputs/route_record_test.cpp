@@ -149,7 +149,7 @@ TEST_F(Route_Record_Test, The_First_Selection_Opens_A_Route_That_Was_Closed_Befo
     EXPECT_EQ(board.Live_Route(), 0);
 }
 
-TEST_F(Route_Record_Test, A_Board_Whose_Route_Is_Open_Is_Only_Asked)
+TEST_F(Route_Record_Test, A_Board_Whose_Route_Is_Open_Is_Asked_Over_Its_Own_Link_And_Not_Switched)
 {
     path->Add<Amplifier_Board>(2500);
     path->Add<Amplifier_Board>(2300, Amplifier_Rating{}, Board_Link::Port);
