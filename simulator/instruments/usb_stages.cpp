@@ -1,6 +1,7 @@
 #include "simulator/instruments/usb_stages.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hardware_settings.h"
 
@@ -21,11 +22,13 @@ Reply Stage::Obey(const Bytes& packet)
     Bytes reply{packet[0]};
     switch (packet[0]) {
     case 0xA2:
-        motor_busy_polls = polls_per_move;
+        Start_Move(packet);
         return {};
     case 0xA4:
-        if (!ignores_stop)
+        if (!ignores_stop) {
             motor_busy_polls = 0;
+            probe_target_.reset();
+        }
         return {};
     case 0xA5: {
         const Bytes text = Slice_Of(packet, 4, packet[1]);
@@ -57,9 +60,24 @@ Reply Stage::Obey(const Bytes& packet)
     }
 }
 
+void Stage::Start_Move(const Bytes& packet)
+{
+    const bool reverse = (packet[1] & 0x08) != 0;
+    const int count = packet[2] + packet[3] * 256;
+    const int distance = count * ((packet[1] & 0x02) != 0 ? 1 : 16);
+    if (count == 0xFFFF)
+        probe_target_ = reverse ? 0 : Probe_Travel;
+    else
+        probe_target_ = std::clamp(probe_position + (reverse ? -distance : distance), 0, Probe_Travel);
+    motor_busy_polls = polls_per_move;
+}
+
 Bytes Stage::Status()
 {
-    const uint8_t word = switch_bits | Count_Down(motor_busy_polls);
+    const bool moving = Count_Down(motor_busy_polls);
+    if (!moving && probe_target_)
+        probe_position = *std::exchange(probe_target_, std::nullopt);
+    const uint8_t word = switch_bits | moving;
     const uint8_t byte = (initialised ? 0x80 : 0) | (Count_Down(sensor_busy_polls) ? 0x08 : 0);
     Bytes reply{0xCF, error_bits, word, byte};
     Put_Bytes(reply, 44, {44, 45, 46});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "simulator/instruments/usb_instrument.h"
 
@@ -21,6 +22,13 @@ public:
     int sensor_busy_polls = 0;
     bool ignores_stop = false;
 
+    /// Of the probe's travel, in sixteenths of a step from its retracted end.
+    static constexpr int Probe_Travel = 40000 * 16;
+    /// Where the probe is. A move takes it to its end once a status has said that the motor is idle again; a move of
+    /// 0xFFFF runs to the end of the travel, and a stop leaves the probe where it was.
+    int probe_position = Probe_Travel / 2;
+    [[nodiscard]] bool Probe_Retracted() const { return probe_position < Probe_Travel / 10; }
+
     std::array<std::string, 2> display;
     Bytes memory = Bytes(512);
     bool memory_locked = false;
@@ -31,6 +39,11 @@ protected:
 
     Reply Obey(const Bytes& packet) override;
     virtual Bytes Status();
+
+private:
+    void Start_Move(const Bytes& packet);
+
+    std::optional<int> probe_target_;
 };
 
 class E31_Fixture : public Stage {

@@ -62,6 +62,35 @@ TEST_F(Chamber, Its_Reset_Switches_The_Heater_Off_Whichever_Transfer_Fails)
     }
 }
 
+TEST_F(Chamber, Its_Reset_Retracts_The_Probe_Whichever_Step_After_The_Calibration_Fails)
+{
+    List();
+    const std::vector<Event> transfers = world.Events_Of(Event::USB);
+    const auto sent = [&](size_t index, uint8_t code) {
+        return transfers[index].kind == Event::Bulk_Out && transfers[index].data[0] == code;
+    };
+    size_t first_status = 0;
+    while (!sent(first_status, 0xCF))
+        ++first_status;
+    size_t retract = first_status;
+    while (!sent(retract, 0xA7) || transfers[retract].data[1] != 0x89)
+        ++retract;
+
+    for (size_t failing = first_status; failing < retract; ++failing) {
+        world.fails = nullptr;
+        ASSERT_EQ(Thermex_77TX_Motor_Extend(), 0);
+        ASSERT_FALSE(device.Probe_Retracted());
+        world.log.clear();
+        world.fails = [failing, count = size_t{0}](const Event&) mutable { return count++ == failing; };
+        List();
+        const Trace trace = Take_Exchanges();
+        EXPECT_THAT(trace, Has_Run({"A7 89 FE", "A2 0A FF FF"})) << transfers[failing].Text();
+        EXPECT_THAT(trace, Has_Run({"A7 89 FE", "A2 C2 80 0C"})) << transfers[failing].Text();
+        EXPECT_TRUE(device.Probe_Retracted()) << transfers[failing].Text();
+        EXPECT_EQ(device.Set_Point(), -273.0) << transfers[failing].Text();
+    }
+}
+
 TEST_F(Chamber, Heats_Without_A_Sensor_And_Warns_Only_After_The_Heater_Is_Off)
 {
     device.sensor.connected = false;

@@ -241,11 +241,14 @@ Error::Code Write_Calibration(Stage& stage)
     return stage.Write_Calibration(settings);
 }
 
+Error::Code First_Failure(Error::Code first, Error::Code next)
+{
+    return first != Error::None ? first : next;
+}
+
+/// Every step is taken whatever the one before it gave, so that the probe is retracted after it.
 Error::Code Start_Up(Stage& stage)
 {
-    if (const Error::Code error = Read_Calibration(stage))
-        return error;
-
     // Heater and motor are of use without the sensor, so only a sensor of the wrong model ends the start-up.
     if (stage.Read_Status() != Error::Philtec_Not_Communicating) {
         if (Get_Sensor_Config(stage) == Error::Philtec_Unknown_Model)
@@ -253,13 +256,10 @@ Error::Code Start_Up(Stage& stage)
         Get_Sensor_Target(stage);
     }
 
-    if (const Error::Code error = stage.Send(Initialise_Command, {Initialise_Argument, 0, 0, 0}))
-        return error;
-    if (const Error::Code error = stage.Wait_Until_Idle())
-        return error;
-    if (const Error::Code error = stage.Send(Motor_Setup_Command, {Motor_Setup_Argument, 0, 0, 0}))
-        return error;
-    return Set_Step_Period(stage, Whole_Step_Ticks);
+    Error::Code error = stage.Send(Initialise_Command, {Initialise_Argument, 0, 0, 0});
+    error = First_Failure(error, stage.Wait_Until_Idle());
+    error = First_Failure(error, stage.Send(Motor_Setup_Command, {Motor_Setup_Argument, 0, 0, 0}));
+    return First_Failure(error, Set_Step_Period(stage, Whole_Step_Ticks));
 }
 
 void Reset(Stage& stage)
@@ -270,13 +270,19 @@ void Reset(Stage& stage)
     if (!Chamber_Found)
         return;
 
-    if (Chamber.Present != 0)
+    // Only the calibration reads end the reset early; past them, the probe is retracted whatever failed.
+    bool calibrated = false;
+    if (Chamber.Present != 0) {
+        error = Read_Calibration(stage);
+        calibrated = error == Error::None;
+    }
+    if (calibrated)
         error = Start_Up(stage);
-    const Error::Code heater_error = Switch_Heater_Off(stage);
+    error = First_Failure(error, Switch_Heater_Off(stage));
+    if (calibrated && Chamber.Present != 0)
+        Travel(stage, Retract);
     if (error != Error::None)
         stage.Finish(error);
-    else if (heater_error == Error::None && Chamber.Present != 0)
-        Travel(stage, Retract);
 }
 
 } // namespace
