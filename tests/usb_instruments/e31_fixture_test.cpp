@@ -4,6 +4,8 @@
 namespace qmb::test {
 namespace {
 
+const std::string Error_Box = "warning : The KVT 7786 Dual E31 Test Fixture has an error.";
+
 class E31_Fixture : public Usb_Instrument_Test {
 protected:
     void Start_And_Mark()
@@ -48,6 +50,19 @@ TEST_F(E31_Fixture, Moves_Up_To_40000_Steps)
                                        "read", "A4", "CF", "read"}));
 }
 
+TEST_F(E31_Fixture, A_Move_That_Waits_To_Its_Bound_Stops_The_Motor)
+{
+    Start_And_Mark();
+    device.polls_per_move = INT_MAX;
+    Keep_Only_The_Last_Events();
+    EXPECT_EQ(KVT_7786_Motor_Move(100, 0, 1), 152);
+    const Trace trace = Take_Exchanges();
+    EXPECT_THAT(trace, Has_Run({"CF", "read", "A4", Error_Box}));
+    EXPECT_EQ(trace.back(), Error_Box);
+    EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs";
+    EXPECT_EQ(record.Status.Last_Error, 152);
+}
+
 TEST_F(E31_Fixture, Has_Error_Bits_Of_Its_Own)
 {
     Start_And_Mark();
@@ -56,7 +71,7 @@ TEST_F(E31_Fixture, Has_Error_Bits_Of_Its_Own)
         device.error_bits = static_cast<uint8_t>(bits);
         EXPECT_EQ(KVT_7786_Read_Status(&copy), error);
     }
-    EXPECT_EQ(Take(Event::Message_Box), Trace(6, "warning : The KVT 7786 Dual E31 Test Fixture has an error."));
+    EXPECT_EQ(Take(Event::Message_Box), Trace(6, Error_Box));
 }
 
 TEST_F(E31_Fixture, Writes_Its_Calibration_Where_The_Chamber_Does)

@@ -30,6 +30,16 @@ protected:
         }
         return trace;
     }
+
+    /// For a wait that runs to its bound: the log keeps no more than its last events, so that it stays small.
+    void Keep_Only_The_Last_Events(size_t count = 20)
+    {
+        world.fails = [this, count](const Event&) {
+            if (world.log.size() > 2 * count)
+                world.log.erase(world.log.begin(), world.log.end() - static_cast<ptrdiff_t>(count));
+            return false;
+        };
+    }
 };
 
 } // namespace qmb::test

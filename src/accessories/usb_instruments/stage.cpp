@@ -155,7 +155,7 @@ Error::Code Stage::Poll_Status()
     return Error::None;
 }
 
-Error::Code Stage::Poll_Until_Idle()
+Error::Code Stage::Poll_Until_Idle(bool stop_at_bound)
 {
     while (true) {
         if (patience.pause_before_poll > 0ms)
@@ -166,14 +166,18 @@ Error::Code Stage::Poll_Until_Idle()
         if (!motor_busy && io_.Sensor_Busy == 0)
             return Error::None;
         int& polls_left = motor_busy ? patience.motor_polls : patience.sensor_polls;
-        if (--polls_left <= 0)
-            return Finish(motor_busy ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy);
+        if (--polls_left > 0)
+            continue;
+        // A motor that is given up on is stopped rather than left running.
+        if (motor_busy && stop_at_bound)
+            Send(Stop_Command, {0, 0, 0, 0});
+        return Finish(motor_busy ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy);
     }
 }
 
-Error::Code Stage::Wait_Until_Idle()
+Error::Code Stage::Wait_Until_Idle(bool stop_at_bound)
 {
-    const Error::Code error = Poll_Until_Idle();
+    const Error::Code error = Poll_Until_Idle(stop_at_bound);
     if (status_.Last_Error != Error::None)
         Warn(model_.error_message);
     return error;
@@ -191,7 +195,7 @@ Error::Code Stage::Drive_Motor(Stage_Command command, const Accessory_Packet& ar
         return error;
     // Until a status says otherwise.
     status_.Status_Word |= Motor_Busy;
-    return Wait_Until_Idle();
+    return Wait_Until_Idle(true);
 }
 
 Error::Code Stage::Move_Motor(int32_t direction, uint8_t flags, uint16_t steps)

@@ -94,8 +94,8 @@ public:
     Error::Code Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply);
 
     /// Reads the status until motor and sensor are idle. An error that the stage itself reports is no failure of the
-    /// wait: it earns the warning and stays in the record.
-    Error::Code Wait_Until_Idle();
+    /// wait: it earns the warning and stays in the record. The wait of a motor command stops a motor that stays busy.
+    Error::Code Wait_Until_Idle(bool stop_at_bound = false);
     /// The same, giving the stage's own error too.
     Error::Code Read_Status();
 
@@ -120,7 +120,7 @@ private:
     void Warn(const char* message);
     Accessory_Packet Begin(uint8_t code, const Accessory_Packet& arguments);
     Error::Code Poll_Status();
-    Error::Code Poll_Until_Idle();
+    Error::Code Poll_Until_Idle(bool stop_at_bound);
     Error::Code Drive_Motor(Stage_Command command, const Accessory_Packet& arguments);
     template <typename Reply>
     Error::Code Access_Memory(uint8_t code, const Accessory_Packet& arguments, Reply& reply);
