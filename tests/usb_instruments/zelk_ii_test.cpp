@@ -34,6 +34,18 @@ TEST_F(ZELK_II, Sends_The_Set_Point_With_The_Gains_And_Decodes_Its_Status)
     EXPECT_THAT(copy.Reserved_320, testing::Each(0));
 }
 
+// Read as a 12-bit value without a sign, the reference temperature -5.5625 degrees would become 250.4375. It is the
+// same converter as the multiplexers', and is signed like theirs.
+TEST_F(ZELK_II, Reads_A_Reference_Temperature_Below_Zero_With_Its_Sign)
+{
+    Start();
+    device.thermocouple = {.tip = -12.25, .junction = -5.5625, .faults = 0};
+    EXPECT_EQ(ZELK_II_Read_Status(&copy), 0);
+    EXPECT_THAT(Take_Exchanges(), ElementsAre("CF", "sleep 10", "read"));
+    EXPECT_EQ(copy.Reference_Temperature, -5.5625) << "reply bytes 6 and 7 are FA 70";
+    EXPECT_EQ(copy.Temperature, -12.25);
+}
+
 TEST_F(ZELK_II, Values_That_Would_Wrap_Are_Neither_Sent_Nor_Stored)
 {
     Start();
