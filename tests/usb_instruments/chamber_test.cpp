@@ -247,14 +247,8 @@ TEST_F(Chamber, No_Poll_Goes_On_For_Ever)
 TEST_F(Chamber, A_Move_That_Waits_To_Its_Bound_Stops_The_Motor)
 {
     Start();
-    device.polls_per_move = INT_MAX;
-    Keep_Only_The_Last_Events();
-    EXPECT_EQ(Thermex_77TX_Motor_Move(5, 1, 0), 152);
-    const Trace trace = Take_Exchanges();
-    EXPECT_THAT(trace, Has_Run({"CF", "read", "A4", Error_Box}));
-    EXPECT_EQ(trace.back(), Error_Box);
-    EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs";
-    EXPECT_EQ(record.Status.Last_Error, 152);
+    Expect_Stop_At_The_Bound(
+        device, [] { return Thermex_77TX_Motor_Move(5, 1, 0); }, Error_Box, record.Status);
 }
 
 TEST_F(Chamber, Unload_Waits_Neither_For_The_User_Nor_Long_For_A_Stuck_Chamber)

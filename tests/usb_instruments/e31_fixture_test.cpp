@@ -53,14 +53,8 @@ TEST_F(E31_Fixture, Moves_Up_To_40000_Steps)
 TEST_F(E31_Fixture, A_Move_That_Waits_To_Its_Bound_Stops_The_Motor)
 {
     Start_And_Mark();
-    device.polls_per_move = INT_MAX;
-    Keep_Only_The_Last_Events();
-    EXPECT_EQ(KVT_7786_Motor_Move(100, 0, 1), 152);
-    const Trace trace = Take_Exchanges();
-    EXPECT_THAT(trace, Has_Run({"CF", "read", "A4", Error_Box}));
-    EXPECT_EQ(trace.back(), Error_Box);
-    EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs";
-    EXPECT_EQ(record.Status.Last_Error, 152);
+    Expect_Stop_At_The_Bound(
+        device, [] { return KVT_7786_Motor_Move(100, 0, 1); }, Error_Box, record.Status);
 }
 
 TEST_F(E31_Fixture, Has_Error_Bits_Of_Its_Own)

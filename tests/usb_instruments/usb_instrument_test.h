@@ -1,6 +1,11 @@
 // The fixture of the instruments with a USB link of their own.
 #pragma once
 
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "simulator/instruments/usb_stages.h"
 #include "tests/support/driver_test.h"
 
 namespace qmb::test {
@@ -39,6 +44,22 @@ protected:
                 world.log.erase(world.log.begin(), world.log.end() - static_cast<ptrdiff_t>(count));
             return false;
         };
+    }
+
+    /// Makes a move of a motor that runs until it is stopped, and checks that the move stops it when its polls reach
+    /// their bound, and then gives 152 with the stage's box.
+    void Expect_Stop_At_The_Bound(sim::Stage& device, const std::function<int32_t()>& move, const std::string& box,
+                                  const Stage_Status_Record& status)
+    {
+        device.polls_per_move = INT_MAX;
+        Keep_Only_The_Last_Events();
+        EXPECT_EQ(move(), 152);
+        world.fails = nullptr;
+        const Trace trace = Take_Exchanges();
+        EXPECT_THAT(trace, Has_Run({"CF", "read", "A4", box}));
+        EXPECT_EQ(trace.back(), box);
+        EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs";
+        EXPECT_EQ(status.Last_Error, 152);
     }
 };
 
