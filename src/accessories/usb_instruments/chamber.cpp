@@ -21,12 +21,6 @@ Thermex_77TX_HXU_Record Chamber = Defaults;
 bool Chamber_Found = false;
 const Load_State Chamber_State{Chamber, Chamber_Found};
 
-constexpr Stage_Command Motor_Enable_Command{.code = 0xA0, .needs_initialised = true};
-constexpr Stage_Command Motor_Setup_Command{.code = 0xA1, .needs_initialised = true};
-constexpr Stage_Command Motor_Speed_Command{.code = 0xA7, .needs_initialised = true};
-constexpr Stage_Command Initialise_Command{.code = 0xA8, .needs_initialised = false};
-constexpr Stage_Command Digital_Reads_Command{.code = 0xAE, .needs_initialised = true};
-
 constexpr uint8_t Initialise_Argument = 0x80;
 constexpr uint8_t Motor_Setup_Argument = 3;
 constexpr uint32_t First_Version_With_Digital_Reads = 0x0606;
@@ -125,9 +119,17 @@ constexpr Stage_Model Model{.interface_guid = Thermex_77TX_Interface_Guid,
                             .error_bits = Error_Bits,
                             .store_heater_status = Store_Heater_Status};
 
-Stage The_Chamber()
+// The calls that do not wait with the default patience.
+/// 200 ms between polls while the sensor sets Vout.
+constexpr Stage_Patience Vout_Patience{.motor_polls = 50, .sensor_polls = 50, .pause_before_poll = 200ms};
+/// For Cancel_Measurement, where the high voltage waits behind the motor's stop.
+constexpr Stage_Patience Cancel_Patience{.motor_polls = 10, .sensor_polls = 1, .transfer_timeout = 100ms};
+/// The pause turns the counts into times that hold on any computer: 30 s for the motor, 5 s for the sensor.
+constexpr Stage_Patience Unload_Patience{.motor_polls = 600, .sensor_polls = 100, .pause_before_poll = 50ms};
+
+Stage The_Chamber(const Stage_Patience& patience = {})
 {
-    return {Model, Chamber};
+    return {Model, Chamber, patience};
 }
 
 template <typename Body>
@@ -158,7 +160,7 @@ constexpr int32_t Back_Off_Steps = 200;
 Error::Code Set_Step_Period(Stage& stage, uint16_t ticks)
 {
     const uint32_t reload = 0x10000U - ticks;
-    return stage.Send(Motor_Speed_Command, {Byte_Of(reload, 0), Byte_Of(reload, 1), 0, 0});
+    return stage.Send(Stage_Commands::Motor_Speed, {Byte_Of(reload, 0), Byte_Of(reload, 1), 0, 0});
 }
 
 Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t mode)
@@ -166,7 +168,7 @@ Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t m
     if (const Error::Code error = stage.Require_Initialised())
         return error;
     if (steps < 0)
-        return stage.Finish(Error::Chamber_Step_Count);
+        return stage.Refuse(Error::Chamber_Step_Count);
 
     const bool microsteps = steps > Most_Whole_Steps;
     const uint8_t flags = (microsteps ? Motor_Microsteps : 0) | (mode == Counted_Mode ? Motor_Mode_1_Flags : 0);
@@ -179,8 +181,8 @@ Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t m
 
     if ((Chamber.Status.Status_Word & End_Of_Travel_Bit) != 0)
         return Error::None;
-    const Error::Code error = stage.Send(Motor_Enable_Command, {0});
-    return error != Error::None ? error : stage.Send(Motor_Enable_Command, {1});
+    const Error::Code error = stage.Send(Stage_Commands::Motor_Enable, {0});
+    return error != Error::None ? error : stage.Send(Stage_Commands::Motor_Enable, {1});
 }
 
 /// Runs to the end of the travel and backs off from it.
@@ -194,7 +196,6 @@ Error::Code Travel(Stage& stage, int32_t direction)
 // ---- Sensor
 
 constexpr double Lowest_Vout = 2.5;
-constexpr Stage_Patience Vout_Patience{.motor_polls = 50, .sensor_polls = 50, .pause_before_poll = 200ms};
 
 bool Has_D_Series_Sensor()
 {
@@ -217,12 +218,17 @@ Error::Code Get_Sensor_Target(Stage& stage)
                               Has_D_Series_Sensor() ? Philtec_D_Series_Gain_Keyword : Philtec_Gain_Keyword);
 }
 
-// ---- Calibration and start-up
+// ---- Calibration and reset
 
-Error::Code Read_Calibration(Stage& stage)
+Error::Code Read_Calibration_Blocks(Stage& stage)
+{
+    return stage.Read_Calibration_Blocks();
+}
+
+Error::Code Read_Calibration_Settings(Stage& stage)
 {
     Stage_Calibration_Settings settings{};
-    if (const Error::Code error = stage.Read_Calibration(settings))
+    if (const Error::Code error = stage.Read_Calibration_Settings(settings))
         return error;
     std::ranges::transform(settings.temperatures, Chamber.Calibration_Temperatures,
                            [](Const_Bytes counts) { return static_cast<int32_t>(std::floor(Celsius_Of(counts))); });
@@ -235,54 +241,97 @@ Error::Code Write_Calibration(Stage& stage)
     for (size_t index = 0; index < std::size(settings.temperatures); ++index) {
         const double celsius = Chamber.Calibration_Temperatures[index];
         if (const Error::Code error = Check_Temperature(celsius))
-            return stage.Finish(error);
+            return stage.Refuse(error);
         Store_LE<2>(settings.temperatures[index], 0, static_cast<uint16_t>(Counts_Of(celsius)));
     }
     return stage.Write_Calibration(settings);
 }
 
-Error::Code First_Failure(Error::Code first, Error::Code next)
+/// Heater and motor are of use without the sensor, so only a sensor of the wrong model is a failure of the reset. A
+/// chamber that says that its sensor does not answer is not asked for the sensor's texts.
+Error::Code Read_Sensor(Stage& stage)
 {
-    return first != Error::None ? first : next;
+    if (stage.Read_Status() == Error::Philtec_Not_Communicating)
+        return Error::None;
+    if (Get_Sensor_Config(stage) == Error::Philtec_Unknown_Model)
+        return Error::Philtec_Unknown_Model;
+    Get_Sensor_Target(stage);
+    return Error::None;
 }
 
-/// Every step is taken whatever the one before it gave, so that the probe is retracted after it.
-Error::Code Start_Up(Stage& stage)
+Error::Code Initialise(Stage& stage)
 {
-    // Heater and motor are of use without the sensor, so only a sensor of the wrong model ends the start-up.
-    if (stage.Read_Status() != Error::Philtec_Not_Communicating) {
-        if (Get_Sensor_Config(stage) == Error::Philtec_Unknown_Model)
-            return Error::Philtec_Unknown_Model;
-        Get_Sensor_Target(stage);
-    }
-
-    Error::Code error = stage.Send(Initialise_Command, {Initialise_Argument, 0, 0, 0});
-    error = First_Failure(error, stage.Wait_Until_Idle());
-    error = First_Failure(error, stage.Send(Motor_Setup_Command, {Motor_Setup_Argument, 0, 0, 0}));
-    return First_Failure(error, Set_Step_Period(stage, Whole_Step_Ticks));
+    return stage.Send(Stage_Commands::Initialise, {Initialise_Argument, 0, 0, 0});
 }
 
-void Reset(Stage& stage)
+/// An error that the chamber reports of itself is no failure of the reset.
+Error::Code Wait_Until_Idle(Stage& stage)
+{
+    return stage.Wait_Until_Idle().failure;
+}
+
+Error::Code Set_Up_Motor(Stage& stage)
+{
+    return stage.Send(Stage_Commands::Motor_Setup, {Motor_Setup_Argument, 0, 0, 0});
+}
+
+Error::Code Set_Whole_Step_Period(Stage& stage)
+{
+    return Set_Step_Period(stage, Whole_Step_Ticks);
+}
+
+Error::Code Retract_Probe(Stage& stage)
+{
+    return Travel(stage, Retract);
+}
+
+struct Reset_Step {
+    Error::Code (*take)(Stage&);
+    /// Taken only while the record says that the chamber is present and no step before has ended the reset.
+    bool needs_present;
+    /// A failure ends the reset but for the steps that need no chamber.
+    bool ends_reset;
+};
+
+// The reset after the descriptor: it ends early only at the two calibration reads, and takes every later step
+// whatever the one before gave. Error 179 from the sensor marks the record absent. The heater is switched off whatever
+// the record says, so that a found chamber is never left heating.
+// clang-format off
+constexpr Reset_Step Reset_Steps[] = {
+    // step                      needs present  ends reset
+    {Read_Calibration_Blocks,    true,          true},  // 0xC8 [0x20][0x08][0]
+    {Read_Calibration_Settings,  true,          true},  // 0xC8 [0x20][0x28][0]
+    {Read_Sensor,                true,          false}, // status, unless 180 the sensor's config and target
+    {Initialise,                 true,          false}, // 0xA8 with 128
+    {Wait_Until_Idle,            true,          false}, // status
+    {Set_Up_Motor,               true,          false}, // 0xA1 with 3
+    {Set_Whole_Step_Period,      true,          false}, // 0xA7 with -6000
+    {Switch_Heater_Off,          false,         false}, // set point -273.0, 0xC0
+    {Retract_Probe,              true,          false}, // Motor_Retract
+};
+// clang-format on
+
+/// Gives the reset's first failure. A chamber that is not found is left alone. One whose descriptor cannot be read is
+/// absent, so that only its heater is switched off.
+Error::Code Reset(Stage& stage)
 {
     Chamber = Defaults;
-    Error::Code error = stage.Identify();
-    Chamber_Found = error != Error::Chamber_Not_Attached;
+    const Error::Code identity = stage.Identify();
+    Chamber_Found = identity != Error::Chamber_Not_Attached;
     if (!Chamber_Found)
-        return;
+        return identity;
 
-    // Only the calibration reads end the reset early; past them, the probe is retracted whatever failed.
-    bool calibrated = false;
-    if (Chamber.Present != 0) {
-        error = Read_Calibration(stage);
-        calibrated = error == Error::None;
+    Error::Code first_failure = identity;
+    bool ended = false;
+    for (const Reset_Step& step : Reset_Steps) {
+        if (step.needs_present && (ended || Chamber.Present == 0))
+            continue;
+        const Error::Code error = step.take(stage);
+        ended |= step.ends_reset && error != Error::None;
+        if (first_failure == Error::None)
+            first_failure = error;
     }
-    if (calibrated)
-        error = Start_Up(stage);
-    error = First_Failure(error, Switch_Heater_Off(stage));
-    if (calibrated && Chamber.Present != 0)
-        Travel(stage, Retract);
-    if (error != Error::None)
-        stage.Finish(error);
+    return first_failure;
 }
 
 } // namespace
@@ -291,31 +340,23 @@ Error::Code Set_Chamber_Digital_Reads(bool on)
 {
     if (Lacks_Digital_Reads())
         return Error::None;
-    return The_Chamber().Run([&](Stage& stage) { return stage.Send(Digital_Reads_Command, {uint8_t{on}}); });
+    return The_Chamber().Run([&](Stage& stage) { return stage.Send(Stage_Commands::Digital_Reads, {uint8_t{on}}); });
 }
 
 void Stop_Chamber_Motor_Briefly()
 {
-    if (Chamber.Present == 0)
-        return;
-    Stage stage = The_Chamber();
-    stage.patience = {.motor_polls = 10, .sensor_polls = 1, .transfer_timeout = 100ms};
-    stage.Stop_Motor();
+    if (Chamber.Present != 0)
+        The_Chamber(Cancel_Patience).Reach([](Stage& stage) { return stage.Stop_Motor(); }, Stage_Box::Withheld);
 }
 
 void Reset_Thermex_77TX()
 {
-    Stage stage = The_Chamber();
-    Reset(stage);
-    stage.Show_Warning();
+    The_Chamber().Reach(Reset, Stage_Box::Shown);
 }
 
 void Reset_Thermex_77TX_For_Unload()
 {
-    Stage stage = The_Chamber();
-    // The pause turns the counts into times that hold on any computer: 30 s for the motor, 5 s for the sensor.
-    stage.patience = {.motor_polls = 600, .sensor_polls = 100, .pause_before_poll = 50ms};
-    Reset(stage);
+    The_Chamber(Unload_Patience).Reach(Reset, Stage_Box::Withheld);
 }
 
 } // namespace qmb
@@ -329,16 +370,15 @@ Thermex_77TX_HXU_Record* QMB_CALL Get_Thermex_77TX_HXU()
 
 int32_t QMB_CALL Thermex_77TX_Read_Status(Thermex_77TX_HXU_Record* copy)
 {
-    return Chamber_Export([&](Stage& stage) { return Copy_Stage_Status(stage, Chamber, copy); });
+    return Accessory_Export([&] { return Copy_Stage_Status(The_Chamber(), Chamber, copy); });
 }
 
 int32_t QMB_CALL Thermex_77TX_Set_Temperature(double celsius)
 {
     return Accessory_Export([&] {
-        Stage chamber = The_Chamber();
         if (celsius == Heater_Off_Celsius && Chamber_Found && Chamber.Present == 0)
-            return Switch_Heater_Off(chamber);
-        return chamber.Run([&](Stage& stage) { return Set_Temperature(stage, celsius); });
+            return The_Chamber().Reach(Switch_Heater_Off, Stage_Box::Shown);
+        return The_Chamber().Run([&](Stage& stage) { return Set_Temperature(stage, celsius); });
     });
 }
 
@@ -413,8 +453,7 @@ int32_t QMB_CALL Thermex_77TX_Set_Philtec_Offset(double volts)
 
 int32_t QMB_CALL Thermex_77TX_Set_Philtec_Vout(double volts)
 {
-    return Philtec_Export(The_Chamber(), [&](Stage& stage) {
-        stage.patience = Vout_Patience;
+    return Philtec_Export(The_Chamber(Vout_Patience), [&](Stage& stage) {
         return Set_Philtec_Volts(stage, Philtec_Set_Vout, std::isfinite(volts) ? std::max(volts, Lowest_Vout) : volts);
     });
 }

@@ -39,7 +39,7 @@ Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t m
     if (const Error::Code error = stage.Require_Initialised("The KV 7786 Dual E31 is not initialized."))
         return error;
     if (steps < 1 || steps > Most_Steps)
-        return stage.Finish(Error::Chamber_Step_Count);
+        return stage.Refuse(Error::Chamber_Step_Count);
     return stage.Move_Motor(direction, mode != 0 ? Motor_Mode_1_Flags : 0, static_cast<uint16_t>(steps));
 }
 
@@ -55,7 +55,7 @@ KVT_7786_TF_Record* QMB_CALL Get_KVT_7786_TF()
 
 int32_t QMB_CALL KVT_7786_Read_Status(KVT_7786_TF_Record* copy)
 {
-    return Fixture_Export([&](Stage& stage) { return Copy_Stage_Status(stage, Fixture, copy); });
+    return Accessory_Export([&] { return Copy_Stage_Status(The_Fixture(), Fixture, copy); });
 }
 
 int32_t QMB_CALL KVT_7786_Motor_Move(int32_t steps, int32_t direction, int32_t mode)

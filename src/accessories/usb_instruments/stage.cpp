@@ -9,10 +9,6 @@
 namespace qmb {
 namespace {
 
-constexpr Stage_Command Move_Command{.code = 0xA2, .needs_initialised = true};
-constexpr Stage_Command Stop_Command{.code = 0xA4, .needs_initialised = true};
-constexpr Stage_Command LCD_Command{.code = 0xA5, .needs_initialised = true};
-constexpr Stage_Command Serial_Send_Command{.code = 0xAA, .needs_initialised = false};
 constexpr uint8_t Identify_Command = 0xFD;
 
 // Of the status word
@@ -58,6 +54,23 @@ struct Calibration_Blocks {
 
 } // namespace
 
+void Stage::End(Error::Code result)
+{
+    if (last_outcome_)
+        status_.Last_Error = result != Error::None ? result : *last_outcome_;
+}
+
+Error::Code Stage::Note(Error::Code outcome)
+{
+    last_outcome_ = outcome;
+    return outcome;
+}
+
+Error::Code Stage::Refuse(Error::Code error)
+{
+    return Note(error);
+}
+
 void Stage::Warn(const char* message)
 {
     if (warning_ == nullptr)
@@ -70,19 +83,13 @@ void Stage::Show_Warning()
         platform::Show_Message(std::exchange(warning_, nullptr), nullptr, platform::Icon::Warning);
 }
 
-Error::Code Stage::Finish(Error::Code outcome)
-{
-    status_.Last_Error = outcome;
-    return outcome;
-}
-
 Error::Code Stage::Require_Initialised(const char* message)
 {
     // A status sets both; a host that marks the fixture itself may set either.
     if (io_.Initialised != 0 || (status_.Status_Byte & Initialised) != 0)
         return Error::None;
     Warn(message != nullptr ? message : model_.not_initialised_message);
-    return Finish(Error::Chamber_Not_Initialized);
+    return Refuse(Error::Chamber_Not_Initialized);
 }
 
 Accessory_Link Stage::Link() const
@@ -92,7 +99,7 @@ Accessory_Link Stage::Link() const
                            .open_failed = Error::Chamber_Open_Failed,
                            .read_failed = Error::Chamber_Read_Failed,
                            .write_failed = Error::Chamber_Write_Failed},
-                          patience.transfer_timeout);
+                          patience_.transfer_timeout);
 }
 
 /// Shows the host the command in the record, and gives its packet.
@@ -108,7 +115,7 @@ Accessory_Packet Stage::Begin(uint8_t code, const Accessory_Packet& arguments)
 Error::Code Stage::Identify()
 {
     command_ = Record_Command(Identify_Command);
-    return Finish(Link().Read_Identity(present_, device_version_));
+    return Note(Link().Read_Identity(present_, device_version_));
 }
 
 Error::Code Stage::Send(Stage_Command command, const Accessory_Packet& arguments)
@@ -117,7 +124,7 @@ Error::Code Stage::Send(Stage_Command command, const Accessory_Packet& arguments
     if (link.Open_Error() == Error::None && command.needs_initialised)
         if (const Error::Code error = Require_Initialised())
             return error;
-    return Finish(link.Send(Begin(command.code, arguments)));
+    return Note(link.Send(Begin(command.code, arguments)));
 }
 
 Error::Code Stage::Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply)
@@ -127,14 +134,14 @@ Error::Code Stage::Send_Set_Point(const Accessory_Packet& arguments, Stage_Readi
     const Error::Code error = Link().Ask(std::move(packet), reply);
     if (error == Error::None)
         command_ = reply.echo;
-    return Finish(error);
+    return Note(error);
 }
 
-Error::Code Stage::Poll_Status()
+Status_Result Stage::Poll_Status()
 {
     Status_Reply reply{};
     if (const Error::Code error = Link().Ask(Begin(Accessory_Status_Command, {}), reply))
-        return Finish(error);
+        return {.failure = Note(error)};
 
     const Stage_Readings& readings = reply.readings;
     command_ = readings.echo;
@@ -151,42 +158,40 @@ Error::Code Stage::Poll_Status()
 
     const auto reported = std::ranges::find_if(
         model_.error_bits, [&](const Stage_Error_Bit& bit) { return (readings.error_bits & bit.mask) != 0; });
-    Finish(reported != model_.error_bits.end() ? reported->error : Error::None);
-    return Error::None;
+    return {.reported = Note(reported != model_.error_bits.end() ? reported->error : Error::None)};
 }
 
-Error::Code Stage::Poll_Until_Idle(bool stop_at_bound)
+Status_Result Stage::Wait_Until_Idle()
+{
+    return Wait_Until_Idle(At_Bound::Leave_Motor);
+}
+
+Status_Result Stage::Wait_Until_Idle(At_Bound at_bound)
+{
+    const Status_Result status = Poll_Until_Idle(at_bound);
+    if (status.Last_Error() != Error::None)
+        Warn(model_.error_message);
+    return status;
+}
+
+Status_Result Stage::Poll_Until_Idle(At_Bound at_bound)
 {
     while (true) {
-        if (patience.pause_before_poll > 0ms)
-            platform::Sleep(patience.pause_before_poll);
-        if (const Error::Code error = Poll_Status())
-            return error;
+        if (patience_.pause_before_poll > 0ms)
+            platform::Sleep(patience_.pause_before_poll);
+        const Status_Result status = Poll_Status();
+        if (status.failure != Error::None)
+            return status;
         const bool motor_busy = (status_.Status_Word & Motor_Busy) != 0;
         if (!motor_busy && io_.Sensor_Busy == 0)
-            return Error::None;
-        int& polls_left = motor_busy ? patience.motor_polls : patience.sensor_polls;
+            return status;
+        int& polls_left = motor_busy ? polls_left_.motor : polls_left_.sensor;
         if (--polls_left > 0)
             continue;
-        // A motor that is given up on is stopped rather than left running.
-        if (motor_busy && stop_at_bound)
-            Send(Stop_Command, {0, 0, 0, 0});
-        return Finish(motor_busy ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy);
+        if (motor_busy && at_bound == At_Bound::Stop_Motor)
+            Send(Stage_Commands::Stop, {0, 0, 0, 0});
+        return {.failure = Note(motor_busy ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy)};
     }
-}
-
-Error::Code Stage::Wait_Until_Idle(bool stop_at_bound)
-{
-    const Error::Code error = Poll_Until_Idle(stop_at_bound);
-    if (status_.Last_Error != Error::None)
-        Warn(model_.error_message);
-    return error;
-}
-
-Error::Code Stage::Read_Status()
-{
-    Wait_Until_Idle();
-    return static_cast<Error::Code>(status_.Last_Error);
 }
 
 Error::Code Stage::Drive_Motor(Stage_Command command, const Accessory_Packet& arguments)
@@ -195,31 +200,31 @@ Error::Code Stage::Drive_Motor(Stage_Command command, const Accessory_Packet& ar
         return error;
     // Until a status says otherwise.
     status_.Status_Word |= Motor_Busy;
-    return Wait_Until_Idle(true);
+    return Wait_Until_Idle(At_Bound::Stop_Motor).failure;
 }
 
 Error::Code Stage::Move_Motor(int32_t direction, uint8_t flags, uint16_t steps)
 {
     if ((direction & 1) != 0)
         flags |= Motor_Reverse;
-    return Drive_Motor(Move_Command, {flags, Byte_Of(steps, 0), Byte_Of(steps, 1)});
+    return Drive_Motor(Stage_Commands::Move, {flags, Byte_Of(steps, 0), Byte_Of(steps, 1)});
 }
 
 Error::Code Stage::Stop_Motor()
 {
-    return Drive_Motor(Stop_Command, {0, 0, 0, 0});
+    return Drive_Motor(Stage_Commands::Stop, {0, 0, 0, 0});
 }
 
 Error::Code Stage::Write_To_LCD(int32_t line, const char* text)
 {
     if (text == nullptr)
-        return Finish(Error::Chamber_Invalid_Command);
+        return Refuse(Error::Chamber_Invalid_Command);
     uint8_t length = 0;
     while (length < LCD_Width && text[length] != '\0')
         ++length;
     Accessory_Packet arguments{length, line != 0 ? LCD_Lower_Line : LCD_Upper_Line, 0};
     Append(arguments, std::string_view(text, length));
-    return Send(LCD_Command, arguments);
+    return Send(Stage_Commands::LCD, arguments);
 }
 
 template <typename Reply>
@@ -229,17 +234,21 @@ Error::Code Stage::Access_Memory(uint8_t code, const Accessory_Packet& arguments
     const Error::Code error = Link().Ask(Begin(code, arguments), reply, delay);
     if (error == Error::None)
         std::memcpy(io_.Text, &reply, sizeof reply);
-    return Finish(error == Error::Chamber_Read_Failed ? Error::Chamber_Empty_Reply : error);
+    return Note(error == Error::Chamber_Read_Failed ? Error::Chamber_Empty_Reply : error);
 }
 
-Error::Code Stage::Read_Calibration(Stage_Calibration_Settings& settings)
+Error::Code Stage::Read_Calibration_Blocks()
 {
     Memory_Reply<Calibration_Blocks> blocks{};
     if (const Error::Code error = Access_Memory(Accessory_Read_Memory_Command, {Page_Length, Blocks_Page, 0}, blocks))
         return error;
     std::ranges::copy(blocks.content.a, block_a_.begin());
     std::ranges::copy(blocks.content.b, block_b_.begin());
+    return Error::None;
+}
 
+Error::Code Stage::Read_Calibration_Settings(Stage_Calibration_Settings& settings)
+{
     Memory_Reply<Stage_Calibration_Settings> page{};
     if (const Error::Code error = Access_Memory(Accessory_Read_Memory_Command, {Page_Length, Settings_Page, 0}, page))
         return error;
@@ -255,7 +264,7 @@ Error::Code Stage::Write_Page(uint8_t address, const Accessory_Packet& data)
     Memory_Reply<uint8_t> lockout{};
     if (const Error::Code error = Access_Memory(Accessory_Write_Memory_Command, arguments, lockout))
         return error;
-    return Finish(lockout.content != 0 ? Error::Chamber_Memory_Locked : Error::None);
+    return Note(lockout.content != 0 ? Error::Chamber_Memory_Locked : Error::None);
 }
 
 Error::Code Stage::Write_Calibration(Stage_Calibration_Settings settings)
@@ -275,14 +284,14 @@ Error::Code Stage::Write_Calibration(Stage_Calibration_Settings settings)
 
 Error::Code Stage::Ask_Sensor(std::string_view text)
 {
-    if (const Error::Code error = Send(Serial_Send_Command, Serial_Line(text)))
+    if (const Error::Code error = Send(Stage_Commands::Serial_Send, Serial_Line(text)))
         return error;
     Copy_Text(io_.Text, text);
-    if (const Error::Code error = Wait_Until_Idle())
+    if (const Error::Code error = Wait_Until_Idle().failure)
         return error;
     command_ = Record_Command(Serial_Fetch_Command);
     Accessory_Link link = Link();
-    return Finish(Fetch_Serial_Answer(link, Dialect, io_.Text));
+    return Note(Fetch_Serial_Answer(link, Dialect, io_.Text));
 }
 
 } // namespace qmb

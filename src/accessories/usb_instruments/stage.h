@@ -1,7 +1,11 @@
-// The command engine of the chamber and the dual e31 fixture. Each is a stage: a stepper motor that moves a probe,
-// a display, a calibration memory and a displacement sensor behind an RS232 port.
+// The command engine of the chamber and the dual e31 fixture. Each is a stage: a stepper motor that moves
+// a probe, a display, a calibration memory and a displacement sensor behind an RS232 port.
+//
+// A call of the host's makes one Stage. Each of its steps returns its own result, and the export returns what its
+// steps returned. The record's last error is written once, as the call ends, by the rule in Stage::End.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -9,10 +13,26 @@
 
 namespace qmb {
 
+/// A row of the table of commands, for those that are sent without a reply.
 struct Stage_Command {
     uint8_t code;
     bool needs_initialised;
 };
+
+// clang-format off
+namespace Stage_Commands {
+//                                       code  needs initialised
+inline constexpr Stage_Command Motor_Enable {0xA0, true};
+inline constexpr Stage_Command Motor_Setup  {0xA1, true};
+inline constexpr Stage_Command Move         {0xA2, true};
+inline constexpr Stage_Command Stop         {0xA4, true};
+inline constexpr Stage_Command LCD          {0xA5, true};
+inline constexpr Stage_Command Motor_Speed  {0xA7, true};
+inline constexpr Stage_Command Initialise   {0xA8, false};
+inline constexpr Stage_Command Serial_Send  {0xAA, false};
+inline constexpr Stage_Command Digital_Reads{0xAE, true};
+} // namespace Stage_Commands
+// clang-format on
 
 /// How the reply to a status or set-point command begins. The fixture fills in no temperatures.
 struct Stage_Readings {
@@ -51,61 +71,101 @@ struct Stage_Model {
     void (*store_heater_status)(const Stage_Readings&);
 };
 
-/// How often a stage may answer "busy" in all the waits of one call together. A poll finds, opens and closes the
-/// device, which takes some milliseconds.
+/// How long one call waits for a stage that answers "busy". A poll finds, opens and closes the device, which takes some
+/// milliseconds.
 struct Stage_Patience {
+    /// The polls that may answer "motor busy", and "sensor busy", in all the waits of the call together: a wait that
+    /// used them up leaves each later wait of the call a single poll.
     int motor_polls = 60000;
     int sensor_polls = 5000;
     std::chrono::milliseconds pause_before_poll = 0ms;
     std::chrono::milliseconds transfer_timeout = Accessory_Timeout;
 };
 
-/// A stage for the length of one call from the host. Every outcome is also left in the record's last error.
+/// What a status command, or a wait made of them, came to.
+struct Status_Result {
+    /// The exchange that failed, or the bound that the wait reached.
+    Error::Code failure = Error::None;
+    /// What the stage said of itself in the last status: an error of its own is no failure of the exchange.
+    Error::Code reported = Error::None;
+
+    /// What the engine leaves as the last error, and a status export returns.
+    [[nodiscard]] Error::Code Last_Error() const { return failure != Error::None ? failure : reported; }
+};
+
+/// Whether a call shows the one box that it may have earned. At unload and in a cancel nobody waits for the user.
+enum class Stage_Box { Shown, Withheld };
+
+/// A stage for the length of one call from the host.
 class Stage {
 public:
     template <typename Record>
-    Stage(const Stage_Model& model, Record& record)
-        : model_(model), present_(record.Present), device_version_(record.Device_Version), command_(record.Command),
-          block_a_(record.Calibration_Block_A), block_b_(record.Calibration_Block_B),
+    Stage(const Stage_Model& model, Record& record, const Stage_Patience& patience = {})
+        : model_(model), patience_(patience), present_(record.Present), device_version_(record.Device_Version),
+          command_(record.Command), block_a_(record.Calibration_Block_A), block_b_(record.Calibration_Block_B),
           calibration_word_(record.Calibration_Word), status_(record.Status), io_(record.IO)
     {
     }
 
-    /// Runs `body` on this stage if it is present. The one box of the call is shown only afterwards, so that no
-    /// heater or motor waits for the user.
+    /// A call of an export: `body` runs if the record says that the stage is present (else 150). Then the call ends
+    /// (End), `report` reads the finished record, and last the box is shown, so that no heater or motor waits for the
+    /// user.
+    template <typename Body, typename Report>
+    Error::Code Run(Body body, Report report)
+    {
+        const bool present = present_ != 0;
+        const Error::Code result = present ? body(*this) : Refuse(Error::Chamber_Not_Attached);
+        End(result);
+        if (present)
+            report();
+        Show_Warning();
+        return result;
+    }
+
     template <typename Body>
     Error::Code Run(Body body)
     {
-        const Error::Code error = present_ != 0 ? body(*this) : Finish(Error::Chamber_Not_Attached);
-        Show_Warning();
-        return error;
+        return Run(body, [] {});
     }
 
-    void Show_Warning();
-    Error::Code Finish(Error::Code outcome);
+    /// A call that reaches the stage whatever its record says: the reset, which finds out, the heater's switching off
+    /// after error 179, and a cancel's stop.
+    template <typename Body>
+    Error::Code Reach(Body body, Stage_Box box)
+    {
+        const Error::Code result = body(*this);
+        End(result);
+        if (box == Stage_Box::Shown)
+            Show_Warning();
+        return result;
+    }
+
+    /// A refusal of the engine's (150, 177, or an argument that it cannot send). It counts as the call's command, and
+    /// so it is left as the last error.
+    Error::Code Refuse(Error::Code error);
     void Mark_Absent() { present_ = 0; }
     /// `message` replaces the model's own.
     Error::Code Require_Initialised(const char* message = nullptr);
 
     /// Fills in the record's presence and device version.
     Error::Code Identify();
-    /// A command without a reply.
+    /// A command without a reply. A stage that cannot be opened gives that failure before one that is not initialised.
     Error::Code Send(Stage_Command command, const Accessory_Packet& arguments);
     Error::Code Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply);
 
-    /// Reads the status until motor and sensor are idle. An error that the stage itself reports is no failure of the
-    /// wait: it earns the warning and stays in the record. The wait of a motor command stops a motor that stays busy.
-    Error::Code Wait_Until_Idle(bool stop_at_bound = false);
-    /// The same, giving the stage's own error too.
-    Error::Code Read_Status();
+    /// Reads the status until motor and sensor are idle. Either outcome earns the warning.
+    Status_Result Wait_Until_Idle();
+    /// The same, as a status export gives it.
+    Error::Code Read_Status() { return Wait_Until_Idle().Last_Error(); }
 
-    /// Both wait until the motor stands still.
+    /// Both wait until the motor stands still, and stop a motor that is still busy at the bound.
     Error::Code Move_Motor(int32_t direction, uint8_t flags, uint16_t steps);
     Error::Code Stop_Motor();
 
     Error::Code Write_To_LCD(int32_t line, const char* text);
 
-    Error::Code Read_Calibration(Stage_Calibration_Settings& settings);
+    Error::Code Read_Calibration_Blocks();
+    Error::Code Read_Calibration_Settings(Stage_Calibration_Settings& settings);
     /// The temperatures are the caller's; the rest is taken from the record.
     Error::Code Write_Calibration(Stage_Calibration_Settings settings);
 
@@ -113,20 +173,40 @@ public:
     Error::Code Ask_Sensor(std::string_view text);
     [[nodiscard]] std::string_view Sensor_Answer() const { return Text_In(io_.Text); }
 
-    Stage_Patience patience;
-
 private:
+    /// What a wait does with a motor that is still busy at its bound.
+    enum class At_Bound { Leave_Motor, Stop_Motor };
+    /// The polls that the call has left.
+    struct Polls {
+        int motor;
+        int sensor;
+    };
+
+    /// Writes the record's last error, the one time that a call writes it: the call's failure, or else the outcome of
+    /// its last command. The protocol sets it with every command, and a status sets it to the error that the
+    /// stage reports of itself. A call that gave the stage no command leaves it as it was.
+    void End(Error::Code result);
+    /// Every command passes its outcome through here, refusals too.
+    Error::Code Note(Error::Code outcome);
     [[nodiscard]] Accessory_Link Link() const;
     void Warn(const char* message);
+    void Show_Warning();
     Accessory_Packet Begin(uint8_t code, const Accessory_Packet& arguments);
-    Error::Code Poll_Status();
-    Error::Code Poll_Until_Idle(bool stop_at_bound);
+    Status_Result Poll_Status();
+    Status_Result Wait_Until_Idle(At_Bound at_bound);
+    Status_Result Poll_Until_Idle(At_Bound at_bound);
     Error::Code Drive_Motor(Stage_Command command, const Accessory_Packet& arguments);
     template <typename Reply>
     Error::Code Access_Memory(uint8_t code, const Accessory_Packet& arguments, Reply& reply);
     Error::Code Write_Page(uint8_t address, const Accessory_Packet& data);
 
     const Stage_Model& model_;
+    const Stage_Patience patience_;
+    Polls polls_left_{.motor = patience_.motor_polls, .sensor = patience_.sensor_polls};
+    /// The outcome of the call's last command; none while it has given the stage none.
+    std::optional<Error::Code> last_outcome_;
+    const char* warning_ = nullptr;
+
     uint32_t& present_;
     uint32_t& device_version_;
     int32_t& command_;
@@ -135,21 +215,21 @@ private:
     uint32_t& calibration_word_;
     Stage_Status_Record& status_;
     Stage_IO_Record& io_;
-    const char* warning_ = nullptr;
 };
 
 /// The flags of Move_Motor that the host asks for with mode 1.
 inline constexpr uint8_t Motor_Mode_1_Flags = 0xC0;
 
-/// The body of a status export: the record is copied out whatever the status says.
+/// A status export: the record is copied out whatever the status says, once it holds the call's last error.
 template <typename Record>
-Error::Code Copy_Stage_Status(Stage& stage, const Record& record, Record* copy)
+Error::Code Copy_Stage_Status(Stage stage, const Record& record, Record* copy)
 {
-    if (copy == nullptr)
-        return stage.Finish(Error::Chamber_Invalid_Command);
-    const Error::Code error = stage.Read_Status();
-    *copy = record;
-    return error;
+    return stage.Run(
+        [&](Stage&) { return copy == nullptr ? stage.Refuse(Error::Chamber_Invalid_Command) : stage.Read_Status(); },
+        [&] {
+            if (copy != nullptr)
+                *copy = record;
+        });
 }
 
 } // namespace qmb
