@@ -173,6 +173,42 @@ TEST_F(Refusals, NegativeSoak)
         [] { return Leakage(1, 10, Millisecond); }, Run_It);
 }
 
+// As the leakage's soak: a negative or zero delay or soak may pass negative limits. One that passes goes on to the
+// soak, or to the reference element that the model lacks.
+TEST_F(Refusals, NegativeCVWaits)
+{
+    using R = CV_Request;
+    static constexpr auto delay = [](R& r, int32_t shortest, int32_t longest_ms, int32_t period) {
+        What_Is_Tester_USD()->CV_Delay = {.Min = shortest, .Max_ms = longest_ms};
+        r.CV_Delay = period;
+        r.CV_Soak_Period = INT_MAX;
+    };
+    static constexpr auto soak = [](R& r, int32_t shortest, int32_t longest_ms, int32_t period) {
+        What_Is_Tester_USD()->CV_Delay = {.Min = 100, .Max_ms = 20000};
+        What_Is_Tester_USD()->CV_Soak = {.Min = shortest, .Max_ms = longest_ms};
+        What_Is_Tester_USD()->Cref_Base = 0;
+        r.CV_Soak_Period = period;
+        r.Common.Internal_Reference_1 = 1;
+    };
+    Expect_Refused<R>(
+        {
+            {"delay below a negative shortest", 42, [](R& r) { delay(r, -500, -1, -501); }, -500},
+            {"negative delay within a positive longest", 43, [](R& r) { delay(r, -500, 20000, -1); }},
+            {"negative delay a whole ms below the longest", 43, [](R& r) { delay(r, -300000, -1, -200000); }},
+            {"negative delay within a negative longest", 61, [](R& r) { delay(r, -500, -1, -499); }},
+            {"no delay under a negative longest", 61, [](R& r) { delay(r, -500, -1, 0); }},
+            {"soak below a negative shortest", 60, [](R& r) { soak(r, -500, -1, -501); }, -500},
+            {"negative soak within a positive longest", 61, [](R& r) { soak(r, -500, 20000, -1); }},
+            {"negative soak a whole ms below the longest", 61, [](R& r) { soak(r, -300000, -1, -200000); }},
+            {"negative soak within a negative longest", 70, [](R& r) { soak(r, -500, -1, -499); }},
+            {"no soak under a negative longest", 70, [](R& r) { soak(r, 0, -1, 0); }},
+        },
+        [] {
+            return CV({1, 2}, 1, Millisecond);
+        },
+        Run_It);
+}
+
 TEST_F(Refusals, CV)
 {
     using R = CV_Request;
