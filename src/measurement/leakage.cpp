@@ -105,13 +105,17 @@ private:
         const int64_t points = request_.Leakage_Point_Count;
         if (points < 1)
             return Error::Too_Many_Points;
-        if (request_.Measurement_Time <= 0)
+        if (request_.Measurement_Time == 0)
             return Error::Clock_Zero;
-        if (points * request_.Measurement_Time < clock.Min_Leakage_Time)
-            return Refuse_With_Limit(common_, Error::Leakage_Time_Too_Short, clock.Min_Leakage_Time);
+        // A negative time is too short for a positive shortest, or while it lies above a negative one.
+        const int64_t time = points * request_.Measurement_Time;
+        const int32_t shortest = clock.Min_Leakage_Time;
+        if (time > 0 ? shortest > 0 && time < shortest : shortest > 0 || (shortest < 0 && time > shortest))
+            return Refuse_With_Limit(common_, Error::Leakage_Time_Too_Short, shortest);
         if (request_.Measurement_Time / Ticks_Per_us * points > clock.Max_Leakage_us)
             return Error::Leakage_Period_Too_Long;
-        return Error::None;
+        // Its length, taken as unsigned, is more than any tester can run.
+        return time < 0 ? Error::Leakage_Period_Too_Long : Error::None;
     }
 
     Error::Code Build_Tables() override

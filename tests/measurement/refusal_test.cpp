@@ -173,6 +173,25 @@ TEST_F(Refusals, NegativeSoak)
         [] { return Leakage(1, 10, Millisecond); }, Run_It);
 }
 
+// A negative measurement time is too short for a positive shortest time, and for a negative one below it. One that
+// passes has no length that the tester can run.
+TEST_F(Refusals, NegativeMeasurementTime)
+{
+    using R = Leakage_Request;
+    static constexpr auto time = [](R& r, int32_t shortest, int32_t period) {
+        What_Is_Tester_USD()->Fast_Clock.Min_Leakage_Time = What_Is_Tester_USD()->Slow_Clock.Min_Leakage_Time =
+            shortest;
+        r.Measurement_Time = period;
+    };
+    Expect_Refused<R>(
+        {
+            {"below a positive shortest", 23, [](R& r) { time(r, 50, -1); }, 50},
+            {"above a negative shortest", 23, [](R& r) { time(r, -100, -5); }, -100},
+            {"below a negative shortest", 27, [](R& r) { time(r, -100, -20); }},
+        },
+        [] { return Leakage(1, 10, Millisecond); }, Run_It);
+}
+
 // As the leakage's soak: a negative or zero delay or soak may pass negative limits. One that passes goes on to the
 // soak, or to the reference element that the model lacks.
 TEST_F(Refusals, NegativeCVWaits)
