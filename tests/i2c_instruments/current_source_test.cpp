@@ -139,6 +139,22 @@ TEST_F(Current_Source, NoFailureLeavesBothDrivesConnected)
     EXPECT_FALSE(source.Internal_Connected());
 }
 
+TEST_F(Current_Source, ADriveWhoseStateCannotBeReadIsDisconnectedAllTheSame)
+{
+    source.Set_Drives(true, false);
+    world.Fail("W D0: 03 CF");
+    EXPECT_EQ(KVT_Current_Source_Connect_Internal_Drive(0), 52);
+    EXPECT_THAT(Writes(), ElementsAre("W D0: 03 CF", "W D0: 06 CD 18 2E E0", "W D0: 04 CB 00"));
+    EXPECT_FALSE(source.Internal_Connected());
+
+    for (const auto& [internal, external] : {std::pair{true, false}, {false, true}}) {
+        source.Set_Drives(internal, external);
+        Reselect();
+        EXPECT_THAT(Take_At({0xD0}), testing::IsSupersetOf({"W D0: 04 CB 00", "W D0: 04 C5 00"}));
+        EXPECT_FALSE(source.Internal_Connected() || source.External_Connected()) << internal;
+    }
+}
+
 TEST_F(Current_Source, AnAbsentSourceIsRefused)
 {
     Select_Without(0xD0);

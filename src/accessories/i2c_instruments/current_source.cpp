@@ -302,10 +302,14 @@ Error::Code Switch(const Drive& drive, bool on)
 
 Error::Code Disconnect(const Drive& drive)
 {
-    if (const Error::Code error = Run(KVT_CS_Read_Status); error != Error::None || !drive.Is_Connected())
-        return error;
-    // An output that cannot be zeroed is all the more reason to open the relay.
-    return First_Failure({Quieten(drive), Switch(drive, false)});
+    const Error::Code status = Run(KVT_CS_Read_Status);
+    if (status == Error::No_I2C_Bus || status == Error::Current_Source_Not_Attached)
+        return status;
+    if (status == Error::None && !drive.Is_Connected())
+        return Error::None;
+    // A drive whose state cannot be read may be connected. An output that cannot be zeroed is all the more reason
+    // to open the relay.
+    return First_Failure({status, Quieten(drive), Switch(drive, false)});
 }
 
 Error::Code Connect(const Drive& drive, const Drive& other)
