@@ -26,6 +26,31 @@ TEST_F(Signal_Generator, ResetReadsTheCalibrationAndSwitchesEverythingOff)
     EXPECT_THAT(record.Other_Calibration, ElementsAre(7, 8, 9));
 }
 
+TEST_F(Signal_Generator, AResetWhoseDACSetUpFailsStillSetsTheOutputsToZero)
+{
+    const struct {
+        std::string set_up;
+        Trace after;
+    } rows[] = {
+        {"W DA: 08 CC 04 18 38 00 01",
+         {"W DA: 08 CC 04 18 18 13 88", "W DA: 08 CC 04 1E 38 00 01", "W DA: 08 CC 04 1E 18 00 00",
+          "W DA: 08 CC 04 1E 19 00 00"}},
+        {"W DA: 08 CC 04 1E 38 00 01", {"W DA: 08 CC 04 1E 18 00 00", "W DA: 08 CC 04 1E 19 00 00"}},
+    };
+    for (const auto& [set_up, after] : rows) {
+        SCOPED_TRACE(set_up);
+        generator.dac_codes = {{{0x18, 0x18}, 1}, {{0x1E, 0x18}, 1500}, {{0x1E, 0x19}, 2000}};
+        world.Fail(set_up);
+        Reselect();
+        const Trace writes = Take_At({0xDA});
+        const auto failed = std::ranges::find(writes, set_up);
+        ASSERT_NE(failed, writes.end());
+        EXPECT_EQ(Trace(failed + 1, writes.end()), after);
+        EXPECT_THAT(generator.dac_codes, ElementsAre(testing::Pair(testing::_, 5000), testing::Pair(testing::_, 0),
+                                                     testing::Pair(testing::_, 0)));
+    }
+}
+
 TEST_F(Signal_Generator, SwitchesAndConvertersSendTheirBytes)
 {
     generator.adc_counts = -1000;

@@ -282,14 +282,13 @@ void Reset_KVT_5532_SigGen()
     Set(Vout2_Relay, false);
     Set_Prescaler(false);
 
-    if (!Tell(Offset_DAC_Address, DAC_Chip::Set_Up()))
-        return;
+    // A DAC whose set-up fails is still told 0 V; the rest of the set-up is then left undone.
+    const bool offset_set_up = Tell(Offset_DAC_Address, DAC_Chip::Set_Up());
     Set_Volts(Offset, 0.0);
-    if (!Tell(DAC_Chip::Address, DAC_Chip::Set_Up()))
-        return;
+    const bool outputs_set_up = Tell(DAC_Chip::Address, DAC_Chip::Set_Up());
     Set_Volts(Vout1, 0.0);
     Set_Volts(Vout2, 0.0);
-    if (Tell(ADC_Chip::Address, ADC_Chip::Set_Up()))
+    if (offset_set_up && outputs_set_up && Tell(ADC_Chip::Address, ADC_Chip::Set_Up()))
         Set(Comparator_Shutdown, false);
 }
 
