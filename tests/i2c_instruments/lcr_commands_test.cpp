@@ -81,25 +81,30 @@ TEST_F(LCR_Commands, AResetThatFailsLaterStillSetsTheOutputsToZeroAndReleasesThe
         {"W D6: 04 C4 00", 0, 52},
         {"W D6: 07 CC 03 82 01 F9", 0, 113},
     };
-    for (const auto& [write, earlier, error] : rows) {
-        SCOPED_TRACE(write + " after " + std::to_string(earlier));
-        meter.relays = 0;
-        meter.dac_codes = {{{0x1E, 0x18}, 1500}, {{0x1E, 0x19}, 2000}};
-        world.fails = [&, seen = 0](const Event& event) mutable { return event.Text() == write && seen++ == earlier; };
-        EXPECT_EQ(LCR(-64), error);
+    // Whether the calibration could be read or not, the step that failed gives the reset's result.
+    for (const auto& [write, earlier, error] : rows)
+        for (const bool unreadable : {false, true}) {
+            SCOPED_TRACE(write + " after " + std::to_string(earlier) + (unreadable ? ", no calibration" : ""));
+            meter.relays = 0;
+            meter.dac_codes = {{{0x1E, 0x18}, 1500}, {{0x1E, 0x19}, 2000}};
+            world.fails = [&, seen = 0](const Event& event) mutable {
+                return (event.Text() == write && seen++ == earlier) ||
+                       (unreadable && event.Text() == "W D6: 06 C8 20 00 40");
+            };
+            EXPECT_EQ(LCR(-64), error);
 
-        const Trace writes = Writes();
-        size_t failed = 0;
-        for (int seen = -1; failed < writes.size(); ++failed)
-            if (writes[failed] == write && ++seen == earlier)
-                break;
-        ASSERT_LT(failed, writes.size());
-        EXPECT_THAT(Trace(writes.begin() + static_cast<ptrdiff_t>(failed) + 1, writes.end()),
-                    ElementsAre("W D6: 08 CC 04 1E 18 00 00", "W D6: 08 CC 04 1E 19 00 00", "W D6: 07 CC 03 82 01 FF",
-                                "W D6: 07 CC 03 82 03 00"));
-        EXPECT_EQ(meter.relays, 0xFF);
-        EXPECT_THAT(meter.dac_codes, ElementsAre(testing::Pair(testing::_, 0), testing::Pair(testing::_, 0)));
-    }
+            const Trace writes = Writes();
+            size_t failed = 0;
+            for (int seen = -1; failed < writes.size(); ++failed)
+                if (writes[failed] == write && ++seen == earlier)
+                    break;
+            ASSERT_LT(failed, writes.size());
+            EXPECT_THAT(Trace(writes.begin() + static_cast<ptrdiff_t>(failed) + 1, writes.end()),
+                        ElementsAre("W D6: 08 CC 04 1E 18 00 00", "W D6: 08 CC 04 1E 19 00 00",
+                                    "W D6: 07 CC 03 82 01 FF", "W D6: 07 CC 03 82 03 00"));
+            EXPECT_EQ(meter.relays, 0xFF);
+            EXPECT_THAT(meter.dac_codes, ElementsAre(testing::Pair(testing::_, 0), testing::Pair(testing::_, 0)));
+        }
 }
 
 TEST_F(LCR_Commands, AMeterOfAnotherModelStaysUnidentified)

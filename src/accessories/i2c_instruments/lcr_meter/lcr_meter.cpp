@@ -96,9 +96,10 @@ Error::Code Reset()
     Set_Defaults();
     if (const Error::Code error = Identify(); error != Error::None)
         return error;
-    // A meter whose calibration cannot be read is still found, and is brought to rest all the same.
+    // A meter whose calibration cannot be read is still found, and is brought to rest all the same. A step that
+    // fails later gives its own code, as it would with the calibration read.
     const Error::Code calibration = Read_Calibration();
-    return First_Failure({calibration, Run_Until_Failure(Set_Up_Measuring, Bring_To_Rest)});
+    return First_Failure({Run_Until_Failure(Set_Up_Measuring, Bring_To_Rest), calibration});
 }
 
 // ---- Commands
