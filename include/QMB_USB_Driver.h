@@ -1166,7 +1166,7 @@ typedef struct Instrument_ADC_Calibration {
 /** t0, t1, ... are the bytes of Transfer_Area. Commands for the relays, the DAC and the ADC go through
  * KVT_5521_Local_Write, and give 113 when that fails or the meter is not identified. A meter whose calibration
  * cannot be read is set up all the same, and KVT_5521_Reset gives the read's error: Vout1 and Vout2 then take 0 V
- * and nothing else, the ADC gives 113, and the commands that need an identified meter 110. */
+ * and nothing else, the ADC gives 113, and KVT_5521_Auto_Range and KVT_5521_Sweep 110. */
 enum KVT_5521_LCR_Command {
     KVT_5521_Reset = -64,             /**< Identifies the meter, reads its calibration and sets it up. */
     KVT_5521_Select_Path = -63,       /**< t0 nonzero: the reference impedance; 0: the sample. */

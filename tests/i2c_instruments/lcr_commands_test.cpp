@@ -62,8 +62,17 @@ TEST_F(LCR_Commands, AMeterWhoseCalibrationCannotBeReadIsStillBroughtToRest)
     EXPECT_EQ(LCR(-62, {2}), 0);
     EXPECT_EQ(LCR(-28), 0);
     EXPECT_EQ(LCR(-17), 113) << "an uncalibrated reading would pass for volts";
-    EXPECT_EQ(LCR(-32), 110);
+    EXPECT_EQ(LCR(-32), 110) << "without the reference impedances";
+    EXPECT_EQ(LCR(-50), 110);
     EXPECT_THAT(Writes(), ElementsAre("W D6: 08 CC 04 1E 19 00 00", "W D6: 07 CC 03 82 01 FD", "W D6: 04 C6 00"));
+
+    // What needs no calibration still works, and the converter can still be brought to rest.
+    EXPECT_EQ(LCR(-37), 0);
+    EXPECT_EQ(LCR(-52, {2, 0x44, 0x55}), 0);
+    EXPECT_EQ(LCR(-34), 0);
+    EXPECT_EQ(record.Temperature, 25);
+    EXPECT_THAT(Writes(),
+                testing::IsSupersetOf({"W D6: 07 CC 03 1A 80 A0", "W D6: 06 CC 02 44 55", "W D6: 07 CC 03 1A 80 90"}));
 }
 
 TEST_F(LCR_Commands, AResetThatFailsLaterStillSetsTheOutputsToZeroAndReleasesTheRelays)

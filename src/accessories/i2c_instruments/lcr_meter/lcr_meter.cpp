@@ -178,10 +178,14 @@ Error::Code Run(int32_t code)
         return Error::No_I2C_Bus;
     if (const Command* command = Find(Commands_For_Any_Meter, code))
         return command->run();
-    if (!Is_Identified() || !Is_Calibrated())
+    if (!Is_Identified())
         return Error::LCR_Not_Responding;
     const Command* command = Find(Commands_For_Identified_Meter, code);
-    return command != nullptr ? command->run() : Error::LCR_Invalid_Command;
+    if (command == nullptr)
+        return Error::LCR_Invalid_Command;
+    // These scale their readings by the reference impedances. Everything else works without the calibration.
+    const bool scaled = code == KVT_5521_Auto_Range || code == KVT_5521_Sweep;
+    return scaled && !Is_Calibrated() ? Error::LCR_Not_Responding : command->run();
 }
 
 Error::Code Read_Vout2_EnaB(uint32_t* flag)
