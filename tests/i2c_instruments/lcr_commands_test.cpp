@@ -193,6 +193,22 @@ TEST_F(LCR_Commands, EachSendsItsBytes)
     }
 }
 
+TEST_F(LCR_Commands, TheClockSelectedIsTheOneTheSweepIsProgrammedFor)
+{
+    record.Start_Frequency = 1000;
+    record.Increment_Frequency = 100;
+    record.Increments = 300;
+    record.Settling_Cycles = 2044;
+    world.Fail("W D6: 04 C3 F3");
+    EXPECT_EQ(LCR(-61, {0xF3}), 52);
+    world.fails = nullptr;
+    Writes();
+    ASSERT_EQ(LCR(-46), 0);
+    EXPECT_THAT(Writes(),
+                ElementsAre("W D6: 07 CC 03 1A B0 82", "W D6: 11 CC 0D 1A A0 0A 04 18 93 00 68 DB 01 2C 07 FC"));
+    EXPECT_EQ(record.Converter_Clock, 2'000'000);
+}
+
 TEST_F(LCR_Commands, UnknownCommandsAndOverlongTransfersAreRefused)
 {
     EXPECT_EQ(LCR(-35), 111);

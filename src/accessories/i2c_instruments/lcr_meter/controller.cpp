@@ -72,11 +72,10 @@ Error::Code Read_Staged()
 Error::Code Select_Clock(Clock clock)
 {
     const auto setting = static_cast<uint8_t>(clock);
-    const Error::Code error = Send(KVT_5521_Select_Clock, {setting});
-    // Every frequency is programmed as a fraction of this, so it follows only what the meter has taken.
-    if (error == Error::None)
-        Meter.Converter_Clock = Fastest_Clock >> (setting & Clock_Halvings);
-    return error;
+    // Every frequency is programmed as a fraction of this. A write that fails may still have reached the meter, so
+    // the record holds the clock asked for, and the host sees the failure.
+    Meter.Converter_Clock = Fastest_Clock >> (setting & Clock_Halvings);
+    return Send(KVT_5521_Select_Clock, {setting});
 }
 
 // The outputs get their levels before they are driven, so that no relay clicks.
