@@ -96,8 +96,8 @@ Error::Code Reset()
     Set_Defaults();
     if (const Error::Code error = Identify(); error != Error::None)
         return error;
-    // A meter whose calibration cannot be read is still found, and is brought to rest all the same. A step that
-    // fails later gives its own code, as it would with the calibration read.
+    // A meter whose calibration cannot be read is still found, and is brought to rest all the same. A later step that
+    // fails gives its own code; the read's error is given when all else works.
     const Error::Code calibration = Read_Calibration();
     return First_Failure({Run_Until_Failure(Set_Up_Measuring, Bring_To_Rest), calibration});
 }
