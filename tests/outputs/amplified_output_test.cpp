@@ -2,8 +2,7 @@
 #include <array>
 #include <cmath>
 
-#include "simulator/amplifiers/drive_path.h"
-#include "tests/outputs/output_fixture.h"
+#include "tests/outputs/amplified_fixture.h"
 
 namespace qmb::test {
 namespace {
@@ -21,28 +20,10 @@ using testing::IsEmpty;
 constexpr const char* General_Failure = "box DC Bias: DC Bias Error";
 constexpr Amplifier_Rating Times_20{.volts = 150, .gain = 20000};
 
-class Amplified_Test : public Output_Test {
+class Amplified_Test : public Amplified_Output_Test {
 protected:
-    Amplified_Test() { Plug(101); }
-
-    /// Starts afresh with a tester that has no amplifier yet.
-    void Plug(int family)
-    {
-        Start_Afresh();
-        Plug_Model(Model_Of_Family(family), sim::Sample::Resistor(1e8));
-        path = &tester->Fit<sim::Drive_Path>();
-        path->Feed(*sequencer);
-    }
-
     /// Run_DCBias takes route 1 only where there is a second board.
     void Add_Second_Board() { path->Add<Amplifier_Board>(2100, Amplifier_Rating{}, Board_Link::Port); }
-
-    static Request_Block<DC_Bias_Request> Routed_Bias(double drive_volts)
-    {
-        auto request = Bias(drive_volts);
-        request->Common.Amplifier_Mode = 2;
-        return request;
-    }
 
     void Read_Configuration()
     {
@@ -55,7 +36,6 @@ protected:
         return {record.begin() + byte / 4, record.begin() + byte / 4 + words};
     }
 
-    sim::Drive_Path* path = nullptr;
     std::array<int32_t, 134> record{};
 };
 

@@ -1,6 +1,5 @@
 // The routes that a selection and the unload open: every one that the library closed, and every one found closed.
-#include "simulator/amplifiers/drive_path.h"
-#include "tests/outputs/output_fixture.h"
+#include "tests/outputs/amplified_fixture.h"
 
 namespace qmb::test {
 namespace {
@@ -12,26 +11,8 @@ using sim::Controller_Amplifier;
 using testing::Contains;
 using testing::Not;
 
-class Route_Record_Test : public Output_Test {
+class Route_Record_Test : public Amplified_Output_Test {
 protected:
-    Route_Record_Test() { Plug(101); }
-
-    void Plug(int family)
-    {
-        Start_Afresh();
-        Plug_Model(Model_Of_Family(family), sim::Sample::Resistor(1e8));
-        path = &tester->Fit<sim::Drive_Path>();
-        path->Feed(*sequencer);
-    }
-
-    static Request_Block<DC_Bias_Request> Routed_Bias(double drive_volts, int32_t channel = 1)
-    {
-        auto request = Bias(drive_volts);
-        request->Common.Amplifier_Mode = 2;
-        request->Common.HV_Channel = channel;
-        return request;
-    }
-
     /// The route control's code, on a channel.
     static int32_t Close_Route_3(int32_t channel)
     {
@@ -42,8 +23,6 @@ protected:
     }
 
     static void Reselect() { Assign_Tester_Index(0, 0); }
-
-    sim::Drive_Path* path = nullptr;
 };
 
 TEST_F(Route_Record_Test, A_Second_Selection_Opens_Route_3_Of_Channel_2)
