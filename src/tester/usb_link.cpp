@@ -124,6 +124,19 @@ bool Read_Tester_Descriptors()
     return true;
 }
 
+std::string Tester_Device_Path(Device_Index device)
+{
+    return device < Devices.size() ? Devices[device].path : std::string{};
+}
+
+std::optional<Device_Index> Find_Tester_Device(const std::string& path)
+{
+    const auto found = std::ranges::find(Devices, path, &Tester_Device::path);
+    if (path.empty() || found == Devices.end())
+        return {};
+    return static_cast<Device_Index>(found - Devices.begin());
+}
+
 uint16_t Tester_Product_ID(Device_Index device)
 {
     return device < Devices.size() ? Devices[device].product_id : 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "common/bytes.h"
 #include "common/load_state.h"
@@ -35,6 +36,11 @@ size_t Rebuild_Tester_Device_Table();
 void Follow_Renumerated_Testers();
 /// Reads every device's descriptor, then checks every configuration. False at the first that fails.
 bool Read_Tester_Descriptors();
+
+/// Where the device is plugged in: it keeps it while it stays there, however the table is rebuilt. Empty outside it.
+std::string Tester_Device_Path(Device_Index device);
+/// The index of the device plugged in at `path`, in the table as it is now.
+std::optional<Device_Index> Find_Tester_Device(const std::string& path);
 
 uint16_t Tester_Product_ID(Device_Index device);
 uint16_t Tester_Device_Version(Device_Index device);

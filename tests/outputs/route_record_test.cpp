@@ -63,6 +63,35 @@ TEST_F(Route_Record_Test, Selecting_Another_Tester_Opens_The_Route_Left_Closed_O
     EXPECT_EQ(board.Live_Route(), 0);
 }
 
+// A new listing numbers the testers afresh, and a route stays with the tester that it was closed on.
+TEST_F(Route_Record_Test, A_Route_Is_Opened_On_Its_Own_Tester_When_The_Listing_Has_Moved_It)
+{
+    sim::Tester& second = Plug_Tester();
+    const auto& board = second.Fit<sim::Drive_Path>().Add<Amplifier_Board>(2300);
+    Select(1);
+    ASSERT_EQ(Close_Route_3(1), 0);
+    ASSERT_EQ(board.Live_Route(), 3);
+
+    // The first tester leaves and a third comes: the second is listed first, the third where it was.
+    tester->plugged_in = false;
+    const auto& third = Plug_Tester().Fit<sim::Drive_Path>().Add<Amplifier_Board>(2300);
+    List();
+    Assign_Tester_Index(1, 0);
+    EXPECT_EQ(board.Live_Route(), 0);
+    EXPECT_EQ(third.Live_Route(), 0);
+
+    // One whose tester has left waits for it, and its place goes to the next.
+    Assign_Tester_Index(0, 0);
+    ASSERT_EQ(Close_Route_3(1), 0);
+    second.plugged_in = false;
+    List();
+    Assign_Tester_Index(0, 0);
+    second.plugged_in = true;
+    List();
+    Unload();
+    EXPECT_EQ(board.Live_Route(), 0);
+}
+
 TEST_F(Route_Record_Test, A_Release_That_Failed_Is_Tried_Again_Until_It_Opens_The_Route)
 {
     for (const int32_t type : {2500, 2300}) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,13 +27,14 @@ struct Selected_Board {
     bool i2c_path;
 };
 
-using Route_Key = std::pair<Device_Index, int32_t>; ///< The tester and the channel.
+/// The tester, by where it is plugged in, since a listing may give it another index; and the channel.
+using Route_Key = std::pair<std::string, int32_t>;
 std::map<Route_Key, Selected_Board> Route_Record;
 const Load_State Route_State{Route_Record};
 
 Route_Key Key_Of(int32_t channel)
 {
-    return {Current_Tester_Index, channel};
+    return {Tester_Device_Path(Current_Tester_Index), channel};
 }
 
 /// Makes `device` the current tester, with its family words, until the result goes out of scope.
@@ -243,8 +246,12 @@ void Idle_Selected_Routes()
     recorded.reserve(Route_Record.size());
     for (const auto& entry : Route_Record)
         recorded.push_back(entry.first);
-    for (const auto& [device, channel] : recorded) {
-        const auto turn_back = Turn_To(device);
+    for (const auto& [tester, channel] : recorded) {
+        // A tester that has left keeps its entry, for when it is back.
+        const std::optional<Device_Index> device = Find_Tester_Device(tester);
+        if (!device)
+            continue;
+        const auto turn_back = Turn_To(*device);
         Idle_Amplifier_Channel(channel);
     }
 }
