@@ -92,6 +92,29 @@ TEST_F(Route_Record_Test, A_Route_Is_Opened_On_Its_Own_Tester_When_The_Listing_H
     EXPECT_EQ(board.Live_Route(), 0);
 }
 
+// Opening a route on another tester reads that tester's interface, which must not then stand for the selected one's.
+TEST_F(Route_Record_Test, Opening_The_Interface_Route_Of_Another_Tester_Leaves_The_Selected_Ones_Board_Its_Own)
+{
+    const auto& interface = path->Add<sim::HV_Interface>();
+    sim::Tester& second = Plug_Tester();
+    auto& second_path = second.Fit<sim::Drive_Path>();
+    second_path.Feed(second.Fit<sim::Sequencer>(sim::Sample::Resistor(1e8)));
+    const auto& board = second_path.Add<Amplifier_Board>(2300);
+    Select(0);
+    ASSERT_EQ(Outcome(Tester_IOCTL_DC_Bias, Routed_Bias(1)), 0);
+    world.Fail("W D4");
+    Cancel_LRN_Waveform_or_Bias();
+    world.fails = nullptr;
+    ASSERT_EQ(interface.Live_Route(), 1);
+
+    Assign_Tester_Index(1, 0);
+    EXPECT_EQ(interface.Live_Route(), 0);
+    EXPECT_EQ(Outcome(Tester_IOCTL_DC_Bias, Routed_Bias(1)), 0);
+    EXPECT_EQ(board.Live_Route(), 1);
+    Cancel_LRN_Waveform_or_Bias();
+    EXPECT_EQ(board.Live_Route(), 0);
+}
+
 TEST_F(Route_Record_Test, A_Release_That_Failed_Is_Tried_Again_Until_It_Opens_The_Route)
 {
     for (const int32_t type : {2500, 2300}) {

@@ -37,17 +37,21 @@ Route_Key Key_Of(int32_t channel)
     return {Tester_Device_Path(Current_Tester_Index), channel};
 }
 
-/// Makes `device` the current tester, with its family words, until the result goes out of scope.
+/// Makes `device` the current tester, with its family words, until the result goes out of scope. What is learnt
+/// of another tester's interface meanwhile is not kept, since the cache describes the selected tester's.
 auto Turn_To(Device_Index device)
 {
-    const auto turn_back = [selected = Current_Tester_Index, family = Tester_Family, version = Tester_Version_Byte,
-                            bus = Tester_I2C_Bus_Present] {
+    const bool another = device != Current_Tester_Index;
+    const auto turn_back = [another, selected = Current_Tester_Index, family = Tester_Family,
+                            version = Tester_Version_Byte, bus = Tester_I2C_Bus_Present, cache = HVI_Identity_Cache] {
         Current_Tester_Index = selected;
         Tester_Family = family;
         Tester_Version_Byte = version;
         Tester_I2C_Bus_Present = bus;
+        if (another)
+            HVI_Identity_Cache = cache;
     };
-    if (device != Current_Tester_Index) {
+    if (another) {
         Current_Tester_Index = device;
         Select_Tester_Family();
     }
