@@ -105,10 +105,9 @@ bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Dema
     }
 
     // 3. A drift that the compensation could not take out is tried at the next less sensitive level, which then
-    //    becomes the lowest that the search may come back down to.
+    //    becomes the lowest that the search may come back down to. The attempts are not counted for it: the levels
+    //    above bound it.
     if (Drifts_Too_Much(result) && Searches() && !At_Top()) {
-        if (!Count_Attempt())
-            return End_With(Error::Too_Many_Amplification_Loops);
         below_overflowed_ = false;
         const bool moved = Step_Up(result);
         lowest_to_come_down_to_ = request_.Amplification_Level;

@@ -21,7 +21,6 @@ namespace {
 /// library departs from the plain rule, the model follows the library, and a note says how:
 /// (a) an error already in Error_Code ends the search at once, a stop too (the plain rule steps up on 4, 12 and
 ///     16 there, and decides by the result on 9);
-/// (b) the step up for a drift counts an attempt, and ends with error 3 when none is left;
 /// (c) without auto-amplification, a negative Error_Code does not end the search (the plain rule ends it on -6 to -2);
 /// (d) the search ends on a stop with error 9 even when no attempt is left (the plain rule gives 3);
 /// (e) an attempt is spared only to a search on its way down that is not below the lowest level, where it would run
@@ -55,8 +54,6 @@ public:
         }
         // 2.
         if ((c == 4 || c == 12 || c == 16) && A && L != tester.Top_Amplification_Level) {
-            if (!Count_Attempt(tester)) // (b)
-                return stop(3);
             auto_range_result_ = c;
             const bool again = Step_Up(c);
             last_tried_ = L;

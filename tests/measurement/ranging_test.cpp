@@ -270,18 +270,17 @@ TEST_F(Ranging, DriftThatCannotBeCompensated)
     EXPECT_EQ(restless.common.Compensation_Attempt_Count, 51);
 }
 
-TEST_F(Ranging, AFailedCompensationTriesAHigherLevelAndCountsAsAnAttempt)
+// The levels above bound the steps for a drift, so only the measured runs use attempts.
+TEST_F(Ranging, AFailedCompensationTriesAHigherLevelWithoutUsingAnAttempt)
 {
     Connect(Model_Of_Family(45));
     sequencer->before_task = [&](const sim::Task& task) { sequencer->drift_amperes = task.level_byte < 2 ? 1e-3 : 0; };
+    What_Is_Tester_USD()->Max_Amplification_Attempts = 1;
     const Outcome cured = From_Level(0, Task_Kind::Hysteresis, 1);
     EXPECT_EQ(cured.common.Error_Code, 0);
+    EXPECT_EQ(cured.common.Amplification_Level, 2);
+    EXPECT_EQ(cured.common.Attempt_Count, 1);
     EXPECT_THAT(Levels_Tried(), ElementsAre(2)); // It does not go down again, however small the signal.
-
-    What_Is_Tester_USD()->Max_Amplification_Attempts = 1;
-    const Outcome exhausted = From_Level(0, Task_Kind::Hysteresis, 1);
-    EXPECT_EQ(exhausted.common.Error_Code, 3);
-    EXPECT_EQ(exhausted.common.Amplification_Level, 1);
 }
 
 class Ramp_Offsets : public Task_Test {
