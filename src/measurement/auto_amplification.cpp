@@ -88,34 +88,48 @@ Error::Code Combined_Result(Error::Code first, Error::Code second)
     return Is_Hard(second) ? second : std::min(first, second);
 }
 
-// The steps in the order in which they decide. Only the first failure of an acquisition, or a level that the search
-// settles on, ends it; every other outcome moves the level and runs again.
+// The steps in the order in which they decide. Only a failure, or a level that the search settles on, ends it; every
+// other outcome moves the level and runs again.
 bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Demand& ramp)
 {
-    // 1. A failure that the acquisition has reported already is the outcome, a stop among them.
-    if (Is_Hard(request_.Error_Code))
-        return false;
+    // By the acquisition, before it handed over its result.
+    const auto reported = static_cast<Error::Code>(request_.Error_Code);
 
-    // 2. A host that stops ranging on an error has the first code, and the tester's own overvoltage, as the outcome.
+    // 1. A host that stops ranging on an error has the first code, and the tester's own overvoltage, as the outcome.
     if (Host_Options.Stop_Ranging_On_Error != 0) {
-        if (request_.Error_Code != Error::None)
+        if (reported != Error::None)
             return false;
         if (Is_Hard(result) || Is_Overvoltage(result))
             return End_With(result);
     }
 
-    // 3. A drift that the compensation could not take out is tried at the next less sensitive level, which then
-    //    becomes the lowest that the search may come back down to. The attempts are not counted for it: the levels
-    //    above bound it.
-    if (Drifts_Too_Much(result) && Searches() && !At_Top()) {
-        below_overflowed_ = false;
-        const bool moved = Step_Up(result);
+    // 2. A stop that the acquisition has reported is the outcome, whatever its result says, and it was an attempt.
+    if (reported == Error::Manual_Stop) {
+        static_cast<void>(Count_Attempt());
+        return false;
+    }
+
+    // 3. A drift that the compensation could not take out, reported or handed over, is tried at the next less
+    //    sensitive level, which then becomes the lowest that the search may come back down to. The attempts are not
+    //    counted for it: the levels above bound it. The level it leaves has overflowed as well when the acquisition
+    //    has reported that.
+    const Error::Code drift = Drifts_Too_Much(reported) ? reported : result;
+    if (Drifts_Too_Much(drift) && Searches() && !At_Top()) {
+        below_overflowed_ = reported < Error::None;
+        const bool moved = Step_Up(drift);
         lowest_to_come_down_to_ = request_.Amplification_Level;
         return moved;
     }
 
-    // 4. Any other failure is the outcome, and so is the tester's overvoltage when the host asked for no search.
-    if ((Is_Hard(result) && result != Error::Manual_Stop) || (Is_Overvoltage(result) && !Searches()))
+    // 4. Any other failure is the outcome, the one reported first. So is the tester's overvoltage when the host asked
+    //    for no search, unless a failure came with it.
+    if (Is_Hard(reported))
+        return false;
+    if (Is_Hard(result) && result != Error::Manual_Stop)
+        return End_With(result);
+    if (!Searches() && Is_Overvoltage(reported))
+        return false;
+    if (!Searches() && Is_Overvoltage(result))
         return End_With(result);
 
     // 5. The acquisition was an attempt, even one that the user stopped.

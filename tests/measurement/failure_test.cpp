@@ -66,6 +66,7 @@ TEST_P(Failures, NothingIsStartedAfterAFailedOrStoppedRun)
         };
         const Outcome stopped = Compensated();
         EXPECT_EQ(stopped.common.Error_Code, 9);
+        EXPECT_EQ(stopped.common.Attempt_Count, 1); // Wherever it was stopped.
         EXPECT_EQ(std::ssize(sequencer->runs), runs);
         EXPECT_THAT(Take(Event::Vendor_Out), Has_Run({"OUT 13 0000 0001", "OUT 1A 0000 0000", "OUT C7 0000 0800"}));
         Expect_No_Charges(stopped);

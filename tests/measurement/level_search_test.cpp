@@ -19,13 +19,17 @@ namespace {
 
 /// The decision as the tester's protocol tells it, step by step, with its state as the protocol names it. Where the
 /// library departs from the plain rule, the model follows the library, and a note says how:
-/// (a) an error already in Error_Code ends the search at once, a stop too (the plain rule steps up on 4, 12 and
-///     16 there, and decides by the result on 9);
-/// (c) without auto-amplification, a negative Error_Code does not end the search (the plain rule ends it on -6 to -2);
-/// (d) the search ends on a stop with error 9 even when no attempt is left (the plain rule gives 3);
-/// (e) an attempt is spared only to a search on its way down that is not below the lowest level, where it would run
+/// (a) a stop already in Error_Code is the outcome, counted as an attempt (the plain rule decides by the result there,
+///     and may step up or down, run again, or report 0 or 5);
+/// (b) a step up for a drift that leaves the level as it was ends with the drift's code, from Error_Code if it holds
+///     one (the plain rule gives the result, which then may be 0);
+/// (c) the search ends on a stop with error 9 even when no attempt is left (the plain rule gives 3, with which the
+///     charges of a run that was stopped would pass for valid);
+/// (d) an attempt is spared only to a search on its way down that is not below the lowest level, where it would run
 ///     again without a change for ever (the plain rule spares every search whose previous level is above the
 ///     current one);
+/// (e) a route that cannot follow the level ends the search whatever its code (the plain rule lists 32, 49 and
+///     130 to 134, which are all that a route gives);
 /// (f) the results are those that a task can hand it: -5 to 1 and the errors, so none below -5.
 class Search_Model {
 public:
@@ -43,8 +47,6 @@ public:
             return false;
         };
 
-        if (E > 1) // (a)
-            return false;
         // 1.
         if (Host_Options.Stop_Ranging_On_Error != 0) {
             if (E != 0)
@@ -52,21 +54,30 @@ public:
             if (c != 0 && c != 1 && c != -1)
                 return stop(c);
         }
+        if (E == 9) { // (a)
+            Count_Attempt(tester);
+            return false;
+        }
         // 2.
-        if ((c == 4 || c == 12 || c == 16) && A && L != tester.Top_Amplification_Level) {
-            auto_range_result_ = c;
-            const bool again = Step_Up(c);
+        const auto drifts = [](int32_t code) { return code == 4 || code == 12 || code == 16; };
+        if ((drifts(E) || drifts(c)) && A && L != tester.Top_Amplification_Level) {
+            auto_range_result_ = E != 0 ? E : c;
+            const bool again = Step_Up(drifts(E) ? E : c); // (b)
             last_tried_ = L;
             return again;
         }
         // 3.
+        if (E > 1)
+            return false;
         if (c > 1 && c != 9)
             return stop(c);
-        if (!A && c <= -2) // (c)
+        if (!A && E >= -6 && E <= -2)
+            return false;
+        if (!A && c >= -6 && c <= -2)
             return stop(c);
         // 4.
         const bool attempts_left = Count_Attempt(tester);
-        if (c == 9) // (d)
+        if (c == 9) // (c)
             return stop(9);
         if (!attempts_left)
             return stop(3);
@@ -97,7 +108,7 @@ public:
             return true;
         Last_Amplification_Level = L;
         --L;
-        return Clamp_Amplifier_Voltage(request_);
+        return Clamp_Amplifier_Voltage(request_); // (e)
     }
 
 private:
@@ -105,7 +116,7 @@ private:
     {
         request_.Range_Value = 0;
         const int32_t L = request_.Amplification_Level;
-        const bool spared = Last_Amplification_Level > L && L >= tester.Min_Amplification_Level; // (e)
+        const bool spared = Last_Amplification_Level > L && L >= tester.Min_Amplification_Level; // (d)
         return ++request_.Attempt_Count <= tester.Max_Amplification_Attempts || spared;
     }
 
@@ -113,7 +124,7 @@ private:
     {
         Last_Amplification_Level = request_.Amplification_Level;
         ++request_.Amplification_Level;
-        if (!Clamp_Amplifier_Voltage(request_))
+        if (!Clamp_Amplifier_Voltage(request_)) // (e)
             return false;
         if (request_.Amplification_Level == Last_Amplification_Level) {
             request_.Error_Code = c;
