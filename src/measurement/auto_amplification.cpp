@@ -48,9 +48,21 @@ Error::Code Check_Ramp_Rate(Tester_Request_Block& request, const Ramp_Demand& ra
     if (Family_Is(Family_80) && TIA_Mode && HV_Interface_Detected)
         ramp_ns /= 100;
 
-    // A hysteresis reaches its peak in a quarter of its length.
-    const int64_t allowed = request.Task_Code == Task::Hysteresis ? ramp.time / 4 : ramp.time;
-    return request.Task_Code != Task::Impedance && ramp_ns / 10 > allowed ? Error::Ramp_Too_Fast : Error::None;
+    // A hysteresis reaches its peak in a quarter of its length. A pulse or a C/V step, and a leakage's soak, must
+    // reach theirs within theirs. The impedance sweep is not bound by the ramp.
+    int64_t allowed = 0;
+    switch (request.Task_Code) {
+    case Task::Hysteresis:
+        allowed = ramp.time / 4;
+        break;
+    case Task::Leakage:
+    case Task::Pulse:
+        allowed = ramp.time;
+        break;
+    default:
+        return Error::None;
+    }
+    return ramp_ns / 10 > allowed ? Error::Ramp_Too_Fast : Error::None;
 }
 
 } // namespace

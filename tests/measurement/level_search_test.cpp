@@ -205,7 +205,8 @@ TEST_P(Level_Search_Test, DecidesAsItsPlainModel)
     Connect(Model_Of_Family(GetParam()));
     Tester_Capability_Record& record = *What_Is_Tester_USD();
     const int32_t top = record.Top_Amplification_Level;
-    constexpr int32_t task_codes[] = {Task::Hysteresis, Task::Leakage, Task::Pulse, Task::Impedance};
+    // And one that no search is made for, whose ramp is bound by nothing.
+    constexpr int32_t task_codes[] = {Task::Hysteresis, Task::Leakage, Task::Pulse, Task::Impedance, Task::DC_Bias};
 
     for (int search = 0; search < 20000; ++search) {
         record.Min_Amplification_Level = One_In(3) ? Between(1, 2) : 0;
