@@ -252,6 +252,22 @@ TEST_F(Amplified_Test, AutoAmplificationGoesOnIntoTheBoardsAttenuators)
     EXPECT_FALSE(path->Route_Is_Live());
 }
 
+TEST_F(Amplified_Test, ARouteThatCannotFollowTheSearchEndsIt)
+{
+    Connect_Through<sim::HV_Interface>();
+    sequencer->before_task = [this](const sim::Task&) { sequencer->forced_status = Driven_Runs() == 0 ? 0x04 : 0; };
+    // The selection for the level above the one that overflowed.
+    world.fails = [this](const Event& event) { return Driven_Runs() == 1 && event.Text().starts_with("W D4: 06 C0"); };
+    const Outcome outcome = Measure(Task_Kind::Hysteresis, [](Tester_Request_Block& head) {
+        Externally(head);
+        head.Auto_Amplification = 1;
+    });
+    EXPECT_EQ(outcome.common.Error_Code, 49);
+    EXPECT_EQ(outcome.common.Amplification_Level, 0);
+    EXPECT_EQ(Driven_Runs(), 1);
+    EXPECT_FALSE(path->Route_Is_Live());
+}
+
 TEST_F(Amplified_Test, TheAttenuatorsSuitThisRunsWaveformModeAndNotTheLastOnes)
 {
     sim::Amplifier_Board& board = Connect_Through<sim::Amplifier_Board>();

@@ -102,6 +102,16 @@ TEST_F(Ranging, Endings)
     EXPECT_EQ(exhausted.common.Error_Code, 3);
     EXPECT_EQ(exhausted.common.Attempt_Count, 3);
 
+    // A stop in the run that had no attempt left is a stop, and the overflow of the run before is no result.
+    sequencer->runs.clear();
+    sequencer->before_task = [this](const sim::Task&) { world.stop_window.updates_until_press = Driven_Runs() == 2; };
+    const Outcome stopped_at_last = From_Level(0);
+    EXPECT_EQ(stopped_at_last.common.Error_Code, 9);
+    EXPECT_EQ(stopped_at_last.common.Attempt_Count, 3);
+    EXPECT_TRUE(
+        std::ranges::all_of(stopped_at_last.results, [](const Result_Record& result) { return result.Charge == 0; }));
+    sequencer->before_task = nullptr;
+
     // Family 100 does not go below level 3 in a run of more than a quarter of a second.
     Connect(Model_Of_Family(100));
     const auto slow = Hysteresis(Triangle(1), 20 * Millisecond);
@@ -127,6 +137,23 @@ TEST_F(Ranging, MoreEndings)
     EXPECT_EQ(room_below.common.Error_Code, 1);
     EXPECT_EQ(room_below.common.Amplification_Level, 5);
     EXPECT_EQ(room_below.common.Attempt_Count, 0);
+}
+
+// Below the tester's lowest level there is no level to try next, and the same run is made again until the attempts run
+// out, even when the last run was at a higher level.
+TEST_F(Ranging, ASearchBelowTheLowestLevelEndsWhenItsAttemptsAreUsedUp)
+{
+    Connect(Model_Of_Family(70), sim::Sample::Capacitor(100 * pF));
+    ASSERT_EQ(Measure(Task_Kind::Pulse, [](auto& head) { head.Amplification_Level = 3; }).common.Error_Code, 0);
+    What_Is_Tester_USD()->Min_Amplification_Level = 2;
+    What_Is_Tester_USD()->Max_Amplification_Attempts = 4;
+
+    sequencer->runs.clear();
+    const Outcome outcome = From_Level(1, Task_Kind::Pulse);
+    EXPECT_EQ(outcome.common.Error_Code, 3);
+    EXPECT_EQ(outcome.common.Amplification_Level, 1);
+    EXPECT_EQ(outcome.common.Attempt_Count, 5);
+    EXPECT_THAT(Levels_Tried(), ElementsAre(1, 1, 1, 1, 1));
 }
 
 // At level 2 family 80 needs 0.8 ms per volt. A hysteresis must reach its peak in a quarter of its length.
