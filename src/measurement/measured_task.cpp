@@ -14,6 +14,7 @@
 #include "measurement/task_setup.h"
 #include "measurement/time_units.h"
 #include "platform/host.h"
+#include "tester/dispatch.h"
 #include "tester/models.h"
 #include "tester/waveform_mode.h"
 
@@ -53,6 +54,9 @@ void Measured_Task::Execute()
 
 Error::Code Measured_Task::Plan()
 {
+    // Its set-ups would be those of the family selected before the small testers' start-up turned to this tester.
+    if (!Family_Serves_Selected_Tester())
+        return Error::Unsupported_Tester;
     if (const Error::Code failure = Prepare_Instrument())
         return failure;
     if (!Task_Buffers_Allocated())

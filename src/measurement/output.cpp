@@ -12,6 +12,7 @@
 #include "measurement/request_guard.h"
 #include "measurement/task_run.h"
 #include "measurement/task_setup.h"
+#include "tester/dispatch.h"
 
 namespace qmb {
 
@@ -32,6 +33,9 @@ Error::Code Begin_Output_Task(Tester_Request_Block& request)
     request.Amplification_Level = std::max(request.Amplification_Level, 0);
     if (!Task_Buffers_Allocated())
         return Error::Generic;
+    // Its timing would be counted as the family selected before the small testers' start-up counts it.
+    if (!Output_Timebase_Serves_Selected_Tester())
+        return Error::Unsupported_Tester;
     return request.Amplifier_Mode == Internal_Amplifier_Mode ? Check_Amplifier_Ready_For_Task(request) : Error::None;
 }
 

@@ -59,6 +59,11 @@ const Family_Backend& Selected_Backend()
     return Backend_Of(Tester_Family);
 }
 
+Family_Backend::Timebase* Output_Timebase_Of(const Family_Backend& backend)
+{
+    return backend.output_timebase != nullptr ? backend.output_timebase : backend.timebase;
+}
+
 int32_t Divisor(Family_Backend::Timebase* timebase, int32_t period, bool fast_clock)
 {
     return Has_Sequencer() ? timebase(Selected_Capabilities(), period, fast_clock) : Nominal_Divisor;
@@ -73,8 +78,17 @@ int32_t Get_Timebase_Divisor(int32_t period, bool fast_clock)
 
 int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock)
 {
-    const Family_Backend& backend = Selected_Backend();
-    return Divisor(backend.output_timebase != nullptr ? backend.output_timebase : backend.timebase, period, fast_clock);
+    return Divisor(Output_Timebase_Of(Selected_Backend()), period, fast_clock);
+}
+
+bool Family_Serves_Selected_Tester()
+{
+    return &Selected_Backend() == &Backend_Of(Selected_Capabilities().Family);
+}
+
+bool Output_Timebase_Serves_Selected_Tester()
+{
+    return Output_Timebase_Of(Selected_Backend()) == Output_Timebase_Of(Backend_Of(Selected_Capabilities().Family));
 }
 
 bool Period_Fits_Timebase(int32_t period)

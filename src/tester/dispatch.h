@@ -15,6 +15,16 @@ namespace qmb {
 int32_t Get_Timebase_Divisor(int32_t period, bool fast_clock);
 /// The same for an output that runs until it is cancelled.
 int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock);
+
+// The small testers' start-up may turn to a tester of another family without choosing the family again. The routines
+// that Tester_Family then chooses are another family's: they would count its clock in a unit that this tester's
+// record may not have (a division by 0), and switch a signal path that this tester does not have.
+
+/// Whether the family's routines are those of the selected tester.
+bool Family_Serves_Selected_Tester();
+/// Whether an output's timebase is that of the selected tester. Its set-up goes by the tester's record anyway.
+bool Output_Timebase_Serves_Selected_Tester();
+
 /// False for a period that overflows the 24-bit divisor of families 48 and 100 to 103.
 bool Period_Fits_Timebase(int32_t period);
 

@@ -59,7 +59,7 @@ bool Start_OSC_Capture(int32_t period, uint32_t count)
                                 static_cast<uint16_t>(count * Sensor_Bytes_Per_Sample)};
         return true;
     }
-    return Has_Capture_Memory() &&
+    return Has_Capture_Memory() && Output_Timebase_Serves_Selected_Tester() &&
            Tester_Vendor_Write({Start_Capture, static_cast<uint16_t>(Get_Timebase_Divisor(period, false)),
                                 static_cast<uint16_t>(count)});
 }

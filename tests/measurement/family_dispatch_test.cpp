@@ -9,6 +9,9 @@ namespace qmb::test {
 namespace {
 
 using testing::AnyOf;
+using testing::Contains;
+using testing::IsEmpty;
+using testing::Not;
 using testing::StartsWith;
 
 using Family_Dispatch = Task_Test;
@@ -89,6 +92,55 @@ TEST_F(Family_Dispatch, AnOutputIsSetUpForTheTesterThatTheSmallTestersStartUpTur
         if ((event.kind & Event::USB) == 0)
             continue;
         EXPECT_EQ(event.device, tester) << event.Text();
+    }
+}
+
+// Where the start-up turns to a tester of another family, the family's routines are not this tester's: they would count
+// its clock in a unit that its record may lack, and switch a signal path that it does not have. Nothing is sent to it,
+// then, but a refusal is reported; an output whose timebase is the same for both families still runs (see above).
+TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsRefusedWhatTheFamilyRoutinesCannotSetUpForIt)
+{
+    const struct {
+        int selected, turned_to;
+        bool output_runs;
+    } rows[] = {
+        // The family's timebase counts in a unit of the fast clock, which the small testers have not.
+        {100, 120, false},
+        {48, 110, false},
+        // In one of the slow clock, which this tester has not.
+        {80, 100, false},
+        {110, 100, false},
+        // A range word with its bits reversed, and a divisor of a tenth of this tester's.
+        {45, 100, false},
+        // The same timebase, but a level byte that means nothing to the small tester.
+        {80, 120, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.selected << " then " << row.turned_to);
+        Start_Afresh();
+        Plug_Model(Model_Of_Family(row.selected));
+        Plug_Model(Model_Of_Family(row.turned_to));
+        Select(0);
+        ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+        ASSERT_EQ(What_Is_Tester_ID(), Model_Of_Family(row.turned_to).product);
+        world.log.clear();
+
+        for (const Task_Kind kind : All_Tasks) {
+            SCOPED_TRACE(kind);
+            EXPECT_EQ(Measure(kind).common.Error_Code, 48); // "Tester Found, but not supported ..."
+        }
+        EXPECT_THAT(sequencer->runs, IsEmpty());
+
+        auto output = New_Request<DC_Bias_Request>();
+        output->DC_Level = Voltage(1);
+        ASSERT_EQ(External_Tester_IO_Control(Tester_IOCTL_DC_Bias, output.get()), 1);
+        EXPECT_EQ(output->Common.Error_Code, row.output_runs ? 0 : 48);
+        EXPECT_EQ(sequencer->runs.size(), row.output_runs ? 1U : 0U);
+        Cancel_LRN_Waveform_or_Bias();
+
+        Oscilloscope_Capture capture{.Period = 1000, .Sample_Count = 16};
+        EXPECT_EQ(External_Tester_IO_Control(Tester_IOCTL_Start_Oscilloscope, &capture), 0);
+        EXPECT_THAT(Take(Event::USB), Not(Contains(StartsWith("OUT 2A "))));
     }
 }
 
