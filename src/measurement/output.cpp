@@ -33,8 +33,11 @@ Error::Code Begin_Output_Task(Tester_Request_Block& request)
     request.Amplification_Level = std::max(request.Amplification_Level, 0);
     if (!Task_Buffers_Allocated())
         return Error::Generic;
-    // Its timing would be counted as the family selected before the small testers' start-up counts it.
-    if (!Output_Timebase_Serves_Selected_Tester())
+    // Its timing would be counted as the family selected before the small testers' start-up counts it; a single point
+    // would also be read back in that family's records, and its range set up with that family's packet.
+    const bool served = request.Task_Code == Task::Single_Point ? Family_Serves_Selected_Tester()
+                                                                : Output_Timebase_Serves_Selected_Tester();
+    if (!served)
         return Error::Unsupported_Tester;
     return request.Amplifier_Mode == Internal_Amplifier_Mode ? Check_Amplifier_Ready_For_Task(request) : Error::None;
 }

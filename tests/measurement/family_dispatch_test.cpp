@@ -96,8 +96,9 @@ TEST_F(Family_Dispatch, AnOutputIsSetUpForTheTesterThatTheSmallTestersStartUpTur
 }
 
 // Where the start-up turns to a tester of another family, the family's routines are not this tester's: they would count
-// its clock in a unit that its record may lack, and switch a signal path that it does not have. Nothing is sent to it,
-// then, but a refusal is reported; an output whose timebase is the same for both families still runs (see above).
+// its clock in a unit that its record may lack, switch a signal path that it does not have and read its points in
+// another form. Nothing is sent to it, then, but a refusal is reported; an output whose timebase is the same for both
+// families still runs (see above), but not a single point, which is read back.
 TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsRefusedWhatTheFamilyRoutinesCannotSetUpForIt)
 {
     const struct {
@@ -112,8 +113,11 @@ TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsRefusedWhatTheFamilyRouti
         {110, 100, false},
         // A range word with its bits reversed, and a divisor of a tenth of this tester's.
         {45, 100, false},
-        // The same timebase, but a level byte that means nothing to the small tester.
+        // The same timebase, but a level byte that means nothing to the small tester, and a point of 8 bytes where it
+        // sends 6.
         {80, 120, true},
+        // The same timebase and points, but another range packet.
+        {100, 101, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.selected << " then " << row.turned_to);
@@ -137,10 +141,20 @@ TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsRefusedWhatTheFamilyRouti
         EXPECT_EQ(output->Common.Error_Code, row.output_runs ? 0 : 48);
         EXPECT_EQ(sequencer->runs.size(), row.output_runs ? 1U : 0U);
         Cancel_LRN_Waveform_or_Bias();
+        world.log.clear();
+
+        auto single_point = New_Request<DC_Bias_Request>();
+        single_point->DC_Level = Voltage(1);
+        Result_Record point{};
+        Read_One_Point(single_point.get(), &point);
+        EXPECT_EQ(single_point->Common.Error_Code, 48);
+        EXPECT_EQ(sequencer->runs.size(), row.output_runs ? 1U : 0U);
 
         Oscilloscope_Capture capture{.Period = 1000, .Sample_Count = 16};
         EXPECT_EQ(External_Tester_IO_Control(Tester_IOCTL_Start_Oscilloscope, &capture), 0);
-        EXPECT_THAT(Take(Event::USB), Not(Contains(StartsWith("OUT 2A "))));
+        const Trace transfers = Take(Event::USB);
+        EXPECT_THAT(transfers, Not(Contains(StartsWith("OUT 2A "))));
+        EXPECT_THAT(transfers, Not(Contains(StartsWith("OUT D9 ")))); // Nor a range packet for the single point.
     }
 }
 
