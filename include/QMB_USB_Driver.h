@@ -397,7 +397,9 @@ bool QMB_CALL Get_USB_Status(void);
 int32_t QMB_CALL Serial_Number_By_Index(void);
 /** A start-up without a list: loads the firmware. True when the only tester present is of family 110 or 120. */
 bool QMB_CALL Initialize_LRN_USB_Interface(void);
-/** Likewise, and turns to the first tester of family 120 or 133, or else the last one. Always true. */
+/** Likewise, and turns to the first tester of family 120 or 133, or else the last one. Always true. Neither start-up
+ *  chooses the family again: until a tester is selected, one of another family than the tester selected before is
+ *  refused every measurement with error 48, and an output unless both families time it alike. */
 bool QMB_CALL Initialize_QMB_Gizmot_USB_Interface(void);
 /** Makes the tester at a position reflash itself, which takes four seconds. */
 void QMB_CALL Flash_Tester_By_Index(int32_t position);
