@@ -150,6 +150,7 @@ private:
 
     Error::Code Acquire() override
     {
+        read_back_ = false;
         if (vibrometer_ && !vibrometer_->Select_First_Output())
             return Error::Accessory_Access_Failed;
 
@@ -161,8 +162,10 @@ private:
         time_step_ = Time_Step();
 
         const bool compensate = common_.Compensation != 0;
-        if (Host_Options.Raw_Values_Option != 0 || (!compensate && common_.Measurement_Pass_Only != 0))
+        if (Host_Options.Raw_Values_Option != 0 || (!compensate && common_.Measurement_Pass_Only != 0)) {
+            read_back_ = true;
             return Run_Measurement_Pass(Plan_Of(Pass::Measurement));
+        }
         if (compensate && Host_Options.Skip_Compensation == 0) {
             if (const Error::Code failure = Run_Compensation_Loop(common_, length_us).result)
                 return failure;
@@ -215,8 +218,9 @@ private:
     const int32_t words_per_point_ = Selected_Capabilities().Words_Per_Point;
     Sweep sweep_;
     int64_t time_step_ = 0; ///< Until an acquisition has set its timing up.
-    /// False after a reference pass that overflowed: the measured records then are not those of the last cycle.
-    bool read_back_ = true;
+    /// Whether this cycle's measurement pass reads its records back, as it does unless the cycle ends before it or its
+    /// reference pass overflows. A pass that fails to read them is a hard failure, and leaves no charges.
+    bool read_back_ = false;
     std::optional<Vibrometer_Ranging> vibrometer_;
 };
 

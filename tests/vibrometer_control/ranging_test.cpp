@@ -327,16 +327,29 @@ TEST_P(Vibrometer_Ranging_Test, A_Stop_Or_A_Failure_Ends_The_Ranging_And_Is_Repo
 
 TEST_P(Vibrometer_Ranging_Test, No_Range_Moves_By_Points_That_Were_Not_Read_Back)
 {
-    Autorange_Both(0, 0);
     tester->plugged_in = false;
     Plug_Model(Model_Of_Family(45), sim::Sample::Capacitor(Farads));
     Select();
-    sequencer->forced_status = 0x80; // The only overflow after which ranging goes on, and in the reference pass.
+    sequencer->forced_status = 0x80; // The only overflow after which ranging goes on.
 
-    EXPECT_EQ(Measure(), -3);
+    // It comes in the reference pass; or in a compensation run that trims a drift, which ends the cycle before its
+    // passes.
+    for (const bool compensate : {false, true}) {
+        SCOPED_TRACE(compensate ? "compensated" : "uncompensated");
+        Autorange_Both(0, 0);
+        sequencer->drift_amperes = compensate ? -5e-9 : 0;
 
-    EXPECT_EQ(Cycles(), 1U);
-    EXPECT_EQ(settings.Velocity_Index, 0);
+        EXPECT_EQ(Measure([=](Tester_Request_Block& head) {
+                      head.Amplification_Level = 1;
+                      head.Compensation = compensate;
+                  }),
+                  -3);
+
+        EXPECT_EQ(Cycles(), 1U);
+        EXPECT_EQ(settings.Velocity_Index, 0);
+        EXPECT_EQ(settings.Displacement_Index, 0);
+        EXPECT_EQ(Take_Steps(), tcp ? Trace{} : Trace{"set 7.796 = 1"});
+    }
 }
 
 TEST_P(Vibrometer_Ranging_Test, A_Failed_Preparation_Drives_Nothing_And_Is_Reported)
