@@ -119,10 +119,13 @@ constexpr Tester_Model Model_Table[] = {
     {{0xFE73, Any, Fast}, Family_103, Drive_16_Wide,  Fast_Only,    Fast_Levels_102, 31000000, 1000000, Trimmed_New},
     {{0xFE73},            Family_103, Drive_16_Wide,  Fast_Only,    Levels_101,      31000000, 1000000, Trimmed_New},
     {{0xFE6C, Any, Fast}, Family_101, Drive_16,       Fast_Only,    Fast_Levels_101, 31000000, 1000000, Trimmed},
-    // The last row also stands for every unknown product.
     {{0xFE6C},            Family_101, Drive_16,       Fast_Only,    Levels_101,      31000000, 1000000, Trimmed},
 };
 // clang-format on
+
+/// The row that also stands for every unknown product.
+constexpr Model_Key Unknown_Product{0xFE6C};
+static_assert(std::ranges::find(Model_Table, Unknown_Product, &Tester_Model::key) != std::end(Model_Table));
 
 // What the boards of later versions changed. The compensation DACs of early boards trim with a tenth of the voltage
 // through a tenth of the resistance.
@@ -273,7 +276,10 @@ const Tester_Model& Find_Tester_Model(uint16_t product, uint16_t version, bool f
         return key.product == product && (key.version == Any || key.version == version) &&
                (key.mode != Fast || fast_mode);
     };
-    return *std::ranges::find_if(std::begin(Model_Table), std::prev(std::end(Model_Table)), fits, &Tester_Model::key);
+    const Tester_Model* row = std::ranges::find_if(Model_Table, fits, &Tester_Model::key);
+    if (row == std::end(Model_Table))
+        row = std::ranges::find(Model_Table, Unknown_Product, &Tester_Model::key);
+    return *row;
 }
 
 const Tester_Timing_Record& Find_Timing_Record(uint16_t product)

@@ -56,6 +56,8 @@ struct Model_Key {
     uint16_t product;
     int32_t version = Any_Version;
     Mode mode = Any_Mode;
+
+    friend constexpr bool operator==(const Model_Key&, const Model_Key&) = default;
 };
 
 struct Tester_Model {
