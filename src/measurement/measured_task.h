@@ -63,7 +63,8 @@ protected:
     /// For an instrument that is ranged along with the tester. Comes before everything else.
     virtual Error::Code Prepare_Instrument() { return Error::None; }
     /// The instrument's ranging decision, asked once for every cycle at the settled level, with whether the cycle gave
-    /// charges. True: it has taken another range, and the cycle is to be measured again.
+    /// charges. True: it has taken another range, or given its output to another quantity, and the cycle is to be
+    /// measured again.
     virtual bool Instrument_Took_Another_Range(bool /*has_charges*/) { return false; }
 
     /// Judges the levels that were converted and the largest task that will run. Clears the records from which the
