@@ -251,6 +251,14 @@ TEST_F(Chamber, A_Move_That_Waits_To_Its_Bound_Stops_The_Motor)
         device, [] { return Thermex_77TX_Motor_Move(5, 1, 0); }, Error_Box, record.Status);
 }
 
+TEST_F(Chamber, A_Move_Whose_Status_Fails_Stops_The_Motor)
+{
+    Start();
+    Expect_Stop_After_A_Failed_Status(
+        device, [] { return Thermex_77TX_Motor_Move(5, 1, 0); }, Error_Box);
+    Expect_Stop_After_A_Failed_Status(device, Thermex_77TX_Motor_Retract, Error_Box);
+}
+
 TEST_F(Chamber, Unload_Waits_Neither_For_The_User_Nor_Long_For_A_Stuck_Chamber)
 {
     const std::function<void()> troubles[] = {
@@ -430,6 +438,7 @@ TEST_F(Chamber, Refuses_Commands_While_Absent_Or_Not_Initialised)
     }
 }
 
+// The one transfer that may follow the failed one is the stop of a motor that the call set going: the link may be back.
 TEST_F(Chamber, A_Failed_Transfer_Ends_The_Call_With_Its_Own_Code)
 {
     device.switch_bits = 0xC0;
@@ -443,13 +452,25 @@ TEST_F(Chamber, A_Failed_Transfer_Ends_The_Call_With_Its_Own_Code)
         world.log.clear();
         ASSERT_EQ(command(), 0);
         const std::vector<Event> transfers = world.Events_Of(Event::USB);
+        const auto sends = [&](size_t index, uint8_t code) {
+            return transfers[index].kind == Event::Bulk_Out && transfers[index].data[0] == code;
+        };
         for (size_t failing = 0; failing < transfers.size(); ++failing) {
             const bool write = transfers[failing].kind == Event::Bulk_Out;
             const uint8_t code = transfers[write ? failing : failing - 1].data[0];
+            // A status of the wait for a move or a stop.
+            size_t waited_for = failing;
+            while (waited_for > 0 && (transfers[waited_for].kind == Event::Bulk_In || sends(waited_for, 0xCF)))
+                --waited_for;
+            const bool stops = code == 0xCF && (sends(waited_for, 0xA2) || sends(waited_for, 0xA4));
             world.log.clear();
             world.Fail("BULK", static_cast<int>(failing));
             EXPECT_EQ(command(), write ? 153 : code == 0xC9 || code == 0xCB ? 154 : 152) << transfers[failing].Text();
-            EXPECT_THAT(world.Events_Of(Event::USB), SizeIs(failing + 1));
+            const std::vector<Event> tried = world.Events_Of(Event::USB);
+            EXPECT_THAT(tried, SizeIs(failing + 1 + (stops ? 1 : 0))) << transfers[failing].Text();
+            if (stops) {
+                EXPECT_THAT(tried.back().Text(), testing::EndsWith(": A4")) << transfers[failing].Text();
+            }
             EXPECT_THAT(world.Events_Of(Event::Message_Box), SizeIs(code == 0xCF));
             device.motor_busy_polls = device.sensor_busy_polls = 0;
         }

@@ -57,6 +57,13 @@ TEST_F(E31_Fixture, A_Move_That_Waits_To_Its_Bound_Stops_The_Motor)
         device, [] { return KVT_7786_Motor_Move(100, 0, 1); }, Error_Box, record.Status);
 }
 
+TEST_F(E31_Fixture, A_Move_Whose_Status_Fails_Stops_The_Motor)
+{
+    Start_And_Mark();
+    Expect_Stop_After_A_Failed_Status(
+        device, [] { return KVT_7786_Motor_Move(100, 0, 1); }, Error_Box);
+}
+
 TEST_F(E31_Fixture, Has_Error_Bits_Of_Its_Own)
 {
     Start_And_Mark();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "simulator/instruments/usb_stages.h"
 #include "tests/support/driver_test.h"
@@ -60,6 +61,32 @@ protected:
         EXPECT_EQ(trace.back(), box);
         EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs";
         EXPECT_EQ(status.Last_Error, 152);
+    }
+
+    /// Makes a move whose first status fails once, as a glitch on the cable does, for the status's packet and for its
+    /// reply. The move gives that failure, and stops the motor before it returns rather than leave it running on.
+    void Expect_Stop_After_A_Failed_Status(sim::Stage& device, const std::function<int32_t()>& move,
+                                           const std::string& box)
+    {
+        const struct {
+            Event::Kind transfer;
+            int32_t error;
+            Trace end;
+        } glitches[] = {{Event::Bulk_Out, 153, {"CF", "A4", box}}, {Event::Bulk_In, 152, {"CF", "read", "A4", box}}};
+        for (const auto& [transfer, error, end] : glitches) {
+            device.polls_per_move = 1000;
+            world.log.clear();
+            world.fails = [transfer, failed = false](const Event& event) mutable {
+                const bool status = transfer == Event::Bulk_In || (!event.data.empty() && event.data[0] == 0xCF);
+                return event.kind == transfer && status && !std::exchange(failed, true);
+            };
+            EXPECT_EQ(move(), error);
+            world.fails = nullptr;
+            const Trace trace = Take_Exchanges();
+            ASSERT_GE(trace.size(), end.size());
+            EXPECT_EQ(Trace(trace.end() - static_cast<ptrdiff_t>(end.size()), trace.end()), end) << error;
+            EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs after " << error;
+        }
     }
 };
 

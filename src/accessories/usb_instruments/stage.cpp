@@ -163,35 +163,42 @@ Status_Result Stage::Poll_Status()
 
 Status_Result Stage::Wait_Until_Idle()
 {
-    return Wait_Until_Idle(At_Bound::Leave_Motor);
+    return Wait_Until_Idle(On_Giving_Up::Leave_Motor);
 }
 
-Status_Result Stage::Wait_Until_Idle(At_Bound at_bound)
+Status_Result Stage::Wait_Until_Idle(On_Giving_Up on_giving_up)
 {
-    const Status_Result status = Poll_Until_Idle(at_bound);
+    const Status_Result status = Poll_Until_Idle(on_giving_up);
     if (status.Last_Error() != Error::None)
         Warn(model_.error_message);
     return status;
 }
 
-Status_Result Stage::Poll_Until_Idle(At_Bound at_bound)
+Status_Result Stage::Poll_Until_Idle(On_Giving_Up on_giving_up)
 {
     while (true) {
         if (patience_.pause_before_poll > 0ms)
             platform::Sleep(patience_.pause_before_poll);
         const Status_Result status = Poll_Status();
         if (status.failure != Error::None)
-            return status;
+            return Give_Up(status.failure, on_giving_up);
         const bool motor_busy = (status_.Status_Word & Motor_Busy) != 0;
         if (!motor_busy && io_.Sensor_Busy == 0)
             return status;
         int& polls_left = motor_busy ? polls_left_.motor : polls_left_.sensor;
         if (--polls_left > 0)
             continue;
-        if (motor_busy && at_bound == At_Bound::Stop_Motor)
-            Send(Stage_Commands::Stop, {0, 0, 0, 0});
-        return {.failure = Note(motor_busy ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy)};
+        return Give_Up(motor_busy ? Error::Chamber_Read_Failed : Error::Chamber_RS232_Busy, on_giving_up);
     }
+}
+
+/// A status that failed leaves the motor as the last one found it. A glitch on the cable passes, so the stop is sent
+/// even then: a move that nobody waits for any more would otherwise run on to its end.
+Status_Result Stage::Give_Up(Error::Code failure, On_Giving_Up on_giving_up)
+{
+    if (on_giving_up == On_Giving_Up::Stop_Motor && (status_.Status_Word & Motor_Busy) != 0)
+        Send(Stage_Commands::Stop, {0, 0, 0, 0});
+    return {.failure = Note(failure)};
 }
 
 Error::Code Stage::Drive_Motor(Stage_Command command, const Accessory_Packet& arguments)
@@ -200,7 +207,7 @@ Error::Code Stage::Drive_Motor(Stage_Command command, const Accessory_Packet& ar
         return error;
     // Until a status says otherwise.
     status_.Status_Word |= Motor_Busy;
-    return Wait_Until_Idle(At_Bound::Stop_Motor).failure;
+    return Wait_Until_Idle(On_Giving_Up::Stop_Motor).failure;
 }
 
 Error::Code Stage::Move_Motor(int32_t direction, uint8_t flags, uint16_t steps)

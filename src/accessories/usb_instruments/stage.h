@@ -158,7 +158,8 @@ public:
     /// The same, as a status export gives it.
     Error::Code Read_Status() { return Wait_Until_Idle().Last_Error(); }
 
-    /// Both wait until the motor stands still, and stop a motor that is still busy at the bound.
+    /// Both wait until the motor stands still. A motor that is still busy at the bound, or that a failed status leaves
+    /// unknown, is stopped.
     Error::Code Move_Motor(int32_t direction, uint8_t flags, uint16_t steps);
     Error::Code Stop_Motor();
 
@@ -174,8 +175,8 @@ public:
     [[nodiscard]] std::string_view Sensor_Answer() const { return Text_In(io_.Text); }
 
 private:
-    /// What a wait does with a motor that is still busy at its bound.
-    enum class At_Bound { Leave_Motor, Stop_Motor };
+    /// What a wait that gives up does with a motor that may still be running: at its bound, or at a status that failed.
+    enum class On_Giving_Up { Leave_Motor, Stop_Motor };
     /// The polls that the call has left.
     struct Polls {
         int motor;
@@ -193,8 +194,9 @@ private:
     void Show_Warning();
     Accessory_Packet Begin(uint8_t code, const Accessory_Packet& arguments);
     Status_Result Poll_Status();
-    Status_Result Wait_Until_Idle(At_Bound at_bound);
-    Status_Result Poll_Until_Idle(At_Bound at_bound);
+    Status_Result Wait_Until_Idle(On_Giving_Up on_giving_up);
+    Status_Result Poll_Until_Idle(On_Giving_Up on_giving_up);
+    Status_Result Give_Up(Error::Code failure, On_Giving_Up on_giving_up);
     Error::Code Drive_Motor(Stage_Command command, const Accessory_Packet& arguments);
     template <typename Reply>
     Error::Code Access_Memory(uint8_t code, const Accessory_Packet& arguments, Reply& reply);
