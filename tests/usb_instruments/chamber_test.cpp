@@ -360,6 +360,36 @@ TEST_F(Chamber, Speaks_To_Each_Sensor_Model_In_Its_Own_Words)
                                                           "/getConfig", "/setOffset volt 12.000", "/T"));
 }
 
+TEST_F(Chamber, A_Line_Sent_To_The_Sensor_Marks_It_Busy_Until_A_Status_Says_Otherwise)
+{
+    Start();
+    // clang-format off
+    const struct {
+        std::function<int32_t()> command;
+        uint32_t busy;
+        Trace exchanges;
+    } lines[] = {
+        {Thermex_77TX_Get_Philtec_Config, 64, {"AA 0B 2F 67 65 74 43 6F 6E 66 69 67 0A", "CF", "read", Error_Box}},
+        {Thermex_77TX_Get_Philtec_Target, 64, {"AA 03 2F 54 0A", "CF", "read", Error_Box}},
+        {Thermex_77TX_Get_Philtec_Cal_Table, 64, {"AA 0C 2F 67 65 74 43 61 6C 20 6F 75 74 0A", "CF", "read", Error_Box}},
+        {[] { return Thermex_77TX_Set_Philtec_Offset(0.5); }, 8,
+         {"AA 18 2F 73 65 74 4F 47 6F 66 66 73 65 74 20 76 6F 6C 74 20 30 2E 35 30 30 0A", "CF", "read", Error_Box}},
+        {[] { return Thermex_77TX_Set_Philtec_Vout(3); }, 8,
+         {"AA 14 2F 73 65 74 56 6F 75 74 20 76 6F 6C 74 20 33 2E 30 30 30 0A", "sleep 200", "CF", "read", Error_Box}},
+    };
+    // clang-format on
+    for (const auto& [command, busy, exchanges] : lines) {
+        world.Fail("BULK IN");
+        EXPECT_EQ(command(), 152) << exchanges.front();
+        world.fails = nullptr;
+        EXPECT_EQ(Take_Exchanges(), exchanges);
+        EXPECT_EQ(record.IO.Sensor_Busy, busy) << exchanges.front();
+        EXPECT_EQ(Thermex_77TX_Read_Status(&copy), 0);
+        EXPECT_EQ(record.IO.Sensor_Busy, 0U) << exchanges.front();
+        world.log.clear();
+    }
+}
+
 TEST_F(Chamber, A_Sensor_Answer_Of_Any_Length_Arrives_As_Its_Whole_First_Line)
 {
     Start();

@@ -47,7 +47,7 @@ void Parse_Number(std::string_view answer, std::string_view keyword, double& fie
 Error::Code Get_Philtec_Config(Stage& stage, Philtec_Sensor_Record& sensor,
                                std::initializer_list<std::string_view> accepted_models)
 {
-    if (const Error::Code error = stage.Ask_Sensor("/getConfig"))
+    if (const Error::Code error = stage.Ask_Sensor("/getConfig", Sensor_Work::Query))
         return error;
     const std::string_view answer = stage.Sensor_Answer();
     Parse_Text(answer, "serial", sensor.Serial_Number);
@@ -63,7 +63,7 @@ Error::Code Get_Philtec_Config(Stage& stage, Philtec_Sensor_Record& sensor,
 
 Error::Code Get_Philtec_Target(Stage& stage, Philtec_Sensor_Record& sensor, std::string_view gain_keyword)
 {
-    if (const Error::Code error = stage.Ask_Sensor("/T"))
+    if (const Error::Code error = stage.Ask_Sensor("/T", Sensor_Work::Query))
         return error;
     Parse_Number(stage.Sensor_Answer(), "out", sensor.Out);
     Parse_Number(stage.Sensor_Answer(), gain_keyword, sensor.OG);
@@ -72,7 +72,7 @@ Error::Code Get_Philtec_Target(Stage& stage, Philtec_Sensor_Record& sensor, std:
 
 Error::Code Get_Philtec_Cal_Table(Stage& stage)
 {
-    return stage.Ask_Sensor("/getCal out");
+    return stage.Ask_Sensor("/getCal out", Sensor_Work::Query);
 }
 
 Error::Code Set_Philtec_Volts(Stage& stage, std::string_view command, double volts)
@@ -84,7 +84,7 @@ Error::Code Set_Philtec_Volts(Stage& stage, std::string_view command, double vol
         std::to_chars(&text[start], text.data() + text.size(), volts, std::chars_format::fixed, Volt_Decimals);
     if (!std::isfinite(volts) || overflow != std::errc{})
         return stage.Refuse(Error::Chamber_Invalid_Command);
-    return stage.Ask_Sensor({text.data(), end});
+    return stage.Ask_Sensor({text.data(), end}, Sensor_Work::Setting);
 }
 
 } // namespace qmb

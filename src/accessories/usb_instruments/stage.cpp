@@ -289,11 +289,12 @@ Error::Code Stage::Write_Calibration(Stage_Calibration_Settings settings)
     return Write_Page(Settings_Page, page);
 }
 
-Error::Code Stage::Ask_Sensor(std::string_view text)
+Error::Code Stage::Ask_Sensor(std::string_view text, Sensor_Work work)
 {
     if (const Error::Code error = Send(Stage_Commands::Serial_Send, Serial_Line(text)))
         return error;
     Copy_Text(io_.Text, text);
+    io_.Sensor_Busy = static_cast<uint32_t>(work);
     if (const Error::Code error = Wait_Until_Idle().failure)
         return error;
     command_ = Record_Command(Serial_Fetch_Command);

@@ -93,6 +93,9 @@ struct Status_Result {
     [[nodiscard]] Error::Code Last_Error() const { return failure != Error::None ? failure : reported; }
 };
 
+/// What the record says of the sensor from the moment that it is sent a line until a status says that it is idle.
+enum class Sensor_Work : uint32_t { Query = 0x40, Setting = 0x08 };
+
 /// Whether a call shows the one box that it may have earned. At unload and in a cancel nobody waits for the user.
 enum class Stage_Box { Shown, Withheld };
 
@@ -171,7 +174,7 @@ public:
     Error::Code Write_Calibration(Stage_Calibration_Settings settings);
 
     /// Sends the sensor a line and leaves the first line of its answer in the record.
-    Error::Code Ask_Sensor(std::string_view text);
+    Error::Code Ask_Sensor(std::string_view text, Sensor_Work work);
     [[nodiscard]] std::string_view Sensor_Answer() const { return Text_In(io_.Text); }
 
 private:
