@@ -244,18 +244,12 @@ TEST_F(Chamber, No_Poll_Goes_On_For_Ever)
     EXPECT_THAT(Take(Event::Message_Box), ElementsAre(Error_Box));
 }
 
-TEST_F(Chamber, A_Move_That_Waits_To_Its_Bound_Stops_The_Motor)
+TEST_F(Chamber, A_Move_That_Gives_Up_Waiting_Stops_The_Motor)
 {
     Start();
-    Expect_Stop_At_The_Bound(
-        device, [] { return Thermex_77TX_Motor_Move(5, 1, 0); }, Error_Box, record.Status);
-}
-
-TEST_F(Chamber, A_Move_Whose_Status_Fails_Stops_The_Motor)
-{
-    Start();
-    Expect_Stop_After_A_Failed_Status(
-        device, [] { return Thermex_77TX_Motor_Move(5, 1, 0); }, Error_Box);
+    const auto move = [] { return Thermex_77TX_Motor_Move(5, 1, 0); };
+    Expect_Stop_At_The_Bound(device, move, Error_Box, record.Status);
+    Expect_Stop_After_A_Failed_Status(device, move, Error_Box);
     Expect_Stop_After_A_Failed_Status(device, Thermex_77TX_Motor_Retract, Error_Box);
 }
 

@@ -50,18 +50,12 @@ TEST_F(E31_Fixture, Moves_Up_To_40000_Steps)
                                        "read", "A4", "CF", "read"}));
 }
 
-TEST_F(E31_Fixture, A_Move_That_Waits_To_Its_Bound_Stops_The_Motor)
+TEST_F(E31_Fixture, A_Move_That_Gives_Up_Waiting_Stops_The_Motor)
 {
     Start_And_Mark();
-    Expect_Stop_At_The_Bound(
-        device, [] { return KVT_7786_Motor_Move(100, 0, 1); }, Error_Box, record.Status);
-}
-
-TEST_F(E31_Fixture, A_Move_Whose_Status_Fails_Stops_The_Motor)
-{
-    Start_And_Mark();
-    Expect_Stop_After_A_Failed_Status(
-        device, [] { return KVT_7786_Motor_Move(100, 0, 1); }, Error_Box);
+    const auto move = [] { return KVT_7786_Motor_Move(100, 0, 1); };
+    Expect_Stop_At_The_Bound(device, move, Error_Box, record.Status);
+    Expect_Stop_After_A_Failed_Status(device, move, Error_Box);
 }
 
 TEST_F(E31_Fixture, Has_Error_Bits_Of_Its_Own)
