@@ -244,13 +244,18 @@ TEST_F(Chamber, No_Poll_Goes_On_For_Ever)
     EXPECT_THAT(Take(Event::Message_Box), ElementsAre(Error_Box));
 }
 
-TEST_F(Chamber, A_Move_That_Gives_Up_Waiting_Stops_The_Motor)
+TEST_F(Chamber, No_Move_Or_Stop_That_Gives_Up_Leaves_The_Motor_Running)
 {
     Start();
     const auto move = [] { return Thermex_77TX_Motor_Move(5, 1, 0); };
     Expect_Stop_At_The_Bound(device, move, Error_Box, record.Status);
     Expect_Stop_After_A_Failed_Status(device, move, Error_Box);
     Expect_Stop_After_A_Failed_Status(device, Thermex_77TX_Motor_Retract, Error_Box);
+    Expect_A_Lost_Stop_Sent_Again(device, Thermex_77TX_Motor_Stop);
+    Expect_A_Lost_Stop_Sent_Again(device, [] {
+        Cancel_LRN_Waveform_or_Bias();
+        return 0;
+    });
 }
 
 TEST_F(Chamber, Unload_Waits_Neither_For_The_User_Nor_Long_For_A_Stuck_Chamber)
@@ -462,7 +467,8 @@ TEST_F(Chamber, Refuses_Commands_While_Absent_Or_Not_Initialised)
     }
 }
 
-// The one transfer that may follow the failed one is the stop of a motor that the call set going: the link may be back.
+// What may follow the failed transfer is the stop of a motor that the call set going, tried twice: the link may be
+// back.
 TEST_F(Chamber, A_Failed_Transfer_Ends_The_Call_With_Its_Own_Code)
 {
     device.switch_bits = 0xC0;
@@ -486,15 +492,15 @@ TEST_F(Chamber, A_Failed_Transfer_Ends_The_Call_With_Its_Own_Code)
             size_t waited_for = failing;
             while (waited_for > 0 && (transfers[waited_for].kind == Event::Bulk_In || sends(waited_for, 0xCF)))
                 --waited_for;
-            const bool stops = code == 0xCF && (sends(waited_for, 0xA2) || sends(waited_for, 0xA4));
+            const bool in_wait = code == 0xCF && (sends(waited_for, 0xA2) || sends(waited_for, 0xA4));
+            const size_t stops = sends(failing, 0xA4) ? 1 : in_wait ? 2 : 0;
             world.log.clear();
             world.Fail("BULK", static_cast<int>(failing));
             EXPECT_EQ(command(), write ? 153 : code == 0xC9 || code == 0xCB ? 154 : 152) << transfers[failing].Text();
             const std::vector<Event> tried = world.Events_Of(Event::USB);
-            EXPECT_THAT(tried, SizeIs(failing + 1 + (stops ? 1 : 0))) << transfers[failing].Text();
-            if (stops) {
-                EXPECT_THAT(tried.back().Text(), testing::EndsWith(": A4")) << transfers[failing].Text();
-            }
+            ASSERT_THAT(tried, SizeIs(failing + 1 + stops)) << transfers[failing].Text();
+            for (size_t index = failing + 1; index < tried.size(); ++index)
+                EXPECT_THAT(tried[index].Text(), testing::EndsWith(": A4")) << transfers[failing].Text();
             EXPECT_THAT(world.Events_Of(Event::Message_Box), SizeIs(code == 0xCF));
             device.motor_busy_polls = device.sensor_busy_polls = 0;
         }

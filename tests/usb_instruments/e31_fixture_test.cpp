@@ -50,12 +50,13 @@ TEST_F(E31_Fixture, Moves_Up_To_40000_Steps)
                                        "read", "A4", "CF", "read"}));
 }
 
-TEST_F(E31_Fixture, A_Move_That_Gives_Up_Waiting_Stops_The_Motor)
+TEST_F(E31_Fixture, No_Move_Or_Stop_That_Gives_Up_Leaves_The_Motor_Running)
 {
     Start_And_Mark();
     const auto move = [] { return KVT_7786_Motor_Move(100, 0, 1); };
     Expect_Stop_At_The_Bound(device, move, Error_Box, record.Status);
     Expect_Stop_After_A_Failed_Status(device, move, Error_Box);
+    Expect_A_Lost_Stop_Sent_Again(device, KVT_7786_Motor_Stop);
 }
 
 TEST_F(E31_Fixture, Has_Error_Bits_Of_Its_Own)

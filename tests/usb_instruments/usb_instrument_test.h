@@ -88,6 +88,20 @@ protected:
             EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs after " << error;
         }
     }
+
+    /// Makes a stop of a running motor whose packet fails once, as a glitch on the cable does. The stop is sent again.
+    void Expect_A_Lost_Stop_Sent_Again(sim::Stage& device, const std::function<int32_t()>& stop)
+    {
+        device.motor_busy_polls = 1000;
+        world.log.clear();
+        world.fails = [failed = false](const Event& event) mutable {
+            return event.kind == Event::Bulk_Out && event.data[0] == 0xA4 && !std::exchange(failed, true);
+        };
+        stop();
+        world.fails = nullptr;
+        EXPECT_THAT(Take_Exchanges(), Has_Run({"A4", "A4", "CF", "read"}));
+        EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs";
+    }
 };
 
 } // namespace qmb::test

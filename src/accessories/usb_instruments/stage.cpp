@@ -197,14 +197,21 @@ Status_Result Stage::Poll_Until_Idle(On_Giving_Up on_giving_up)
 Status_Result Stage::Give_Up(Error::Code failure, On_Giving_Up on_giving_up)
 {
     if (on_giving_up == On_Giving_Up::Stop_Motor && (status_.Status_Word & Motor_Busy) != 0)
-        Send(Stage_Commands::Stop, {0, 0, 0, 0});
+        Send_Stop();
     return {.failure = Note(failure)};
 }
 
-Error::Code Stage::Drive_Motor(Stage_Command command, const Accessory_Packet& arguments)
+/// The motor runs on without its stop, so a stop that a glitch on the cable lost is sent once more.
+Error::Code Stage::Send_Stop()
 {
-    if (const Error::Code error = Send(command, arguments))
+    const Error::Code error = Send(Stage_Commands::Stop, {0, 0, 0, 0});
+    if (error == Error::None || error == Error::Chamber_Not_Initialized)
         return error;
+    return Send(Stage_Commands::Stop, {0, 0, 0, 0});
+}
+
+Error::Code Stage::Wait_For_Motor()
+{
     // Until a status says otherwise.
     status_.Status_Word |= Motor_Busy;
     return Wait_Until_Idle(On_Giving_Up::Stop_Motor).failure;
@@ -214,12 +221,16 @@ Error::Code Stage::Move_Motor(int32_t direction, uint8_t flags, uint16_t steps)
 {
     if ((direction & 1) != 0)
         flags |= Motor_Reverse;
-    return Drive_Motor(Stage_Commands::Move, {flags, Byte_Of(steps, 0), Byte_Of(steps, 1)});
+    if (const Error::Code error = Send(Stage_Commands::Move, {flags, Byte_Of(steps, 0), Byte_Of(steps, 1)}))
+        return error;
+    return Wait_For_Motor();
 }
 
 Error::Code Stage::Stop_Motor()
 {
-    return Drive_Motor(Stage_Commands::Stop, {0, 0, 0, 0});
+    if (const Error::Code error = Send_Stop())
+        return error;
+    return Wait_For_Motor();
 }
 
 Error::Code Stage::Write_To_LCD(int32_t line, const char* text)

@@ -162,7 +162,7 @@ public:
     Error::Code Read_Status() { return Wait_Until_Idle().Last_Error(); }
 
     /// Both wait until the motor stands still. A motor that is still busy at the bound, or that a failed status leaves
-    /// unknown, is stopped.
+    /// unknown, is stopped, and a stop that fails is sent once more.
     Error::Code Move_Motor(int32_t direction, uint8_t flags, uint16_t steps);
     Error::Code Stop_Motor();
 
@@ -200,7 +200,8 @@ private:
     Status_Result Wait_Until_Idle(On_Giving_Up on_giving_up);
     Status_Result Poll_Until_Idle(On_Giving_Up on_giving_up);
     Status_Result Give_Up(Error::Code failure, On_Giving_Up on_giving_up);
-    Error::Code Drive_Motor(Stage_Command command, const Accessory_Packet& arguments);
+    Error::Code Send_Stop();
+    Error::Code Wait_For_Motor();
     template <typename Reply>
     Error::Code Access_Memory(uint8_t code, const Accessory_Packet& arguments, Reply& reply);
     Error::Code Write_Page(uint8_t address, const Accessory_Packet& data);
