@@ -131,15 +131,29 @@ Error::Code Write_Memory(uint16_t address, Const_Bytes data, Memory_Wiring wirin
     return Outcome(access == Access::No_Memory || Write_Directly(address, data));
 }
 
+/// Whether the family words reach the memory at `address` as the tester at Current_Tester_Index does. Where the
+/// small testers' start-up turned to a tester that reaches it another way, the access would go to another memory, or
+/// to none: a write would store nothing and a read give what the tester does not hold, both as if they had succeeded.
+bool Selected_Wiring_Reaches(uint16_t address)
+{
+    return Access_To(address, Selected_Wiring()) == Access_To(address, Own_Wiring());
+}
+
 } // namespace
 
 Error::Code Read_Tester_EEPROM(uint16_t address, Bytes data)
 {
+    if (!Selected_Wiring_Reaches(address)) {
+        std::ranges::fill(data, 0);
+        return Error::I2C_Write;
+    }
     return Read_Memory(address, data, Selected_Wiring());
 }
 
 Error::Code Write_Tester_EEPROM(uint16_t address, Const_Bytes data)
 {
+    if (!Selected_Wiring_Reaches(address))
+        return Error::I2C_Write;
     return Write_Memory(address, data, Selected_Wiring());
 }
 

@@ -10,7 +10,9 @@
 
 namespace qmb {
 
-// Both give Error::I2C_Write for any access that failed.
+// Both reach the memory as the family words say. They give Error::I2C_Write for any access that failed, and refuse
+// with it, sending nothing, an access that the family words make otherwise than the tester at Current_Tester_Index
+// would. A read that fails leaves zeros.
 Error::Code Read_Tester_EEPROM(uint16_t address, Bytes data);
 Error::Code Write_Tester_EEPROM(uint16_t address, Const_Bytes data);
 

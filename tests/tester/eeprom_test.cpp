@@ -7,11 +7,9 @@
 namespace qmb::test {
 namespace {
 
-using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::SizeIs;
 
 sim::Bytes Ascii(std::string_view text)
 {
@@ -155,41 +153,58 @@ TEST_F(Memory, ANameGoesToTheTesterAtItsPosition)
 }
 
 // The small testers' start-up turns to another tester without choosing the family again: its memory is then reached as
-// the family words of the tester selected before say. (A name is read as each tester's own record says: see above.)
-TEST_F(Memory, AfterTheSmallTestersStartUpTheMemoryIsReachedAsTheFamilyWordsSay)
+// the family words of the tester selected before say. Where the tester reaches a record another way, the access would
+// go to another memory or to none, and is refused with nothing sent. (A name is read as each tester's own record says:
+// see above.)
+TEST_F(Memory, AfterTheSmallTestersStartUpTheMemoryIsReachedAsTheFamilyWordsSayWhereTheTesterReachesItSo)
 {
     const struct {
         uint16_t selected_product, selected_version;
         uint16_t turned_to_product, turned_to_version;
-        std::string customer_id_read;
-        Trace cref_read;
+        bool customer_id_reached; ///< At 0x120 on an MV or a GX, which keep that page behind requests of their own.
+        bool calibration_reached; ///< Cref and drive correction, beyond that page: on the bus, but not on a first MV.
     } rows[] = {
-        // Selected before, a first MV: one page behind requests of its own, and nothing else.
-        {0xFE6A, 0, 0xFE01, 1, "IN 28 0120 0000 [31]", {}},
-        {0xFE6C, 7, 0xFE6A, 1, "W A2: 01 20", {"W A2: 02 24", "R A2 [2]"}},
+        {0xFE6A, 0, 0xFE01, 1, false, false}, // A first MV, then a small tester.
+        {0xFE6A, 1, 0xFE01, 1, false, true},  // A later MV, then a small tester.
+        {0xFE6C, 7, 0xFE6A, 1, false, true},  // A full-size tester, then a later MV.
+        {0xFE6C, 7, 0xFE01, 1, true, true},   // Both on the bus.
+        {0xFE6A, 0, 0xFE6A, 1, true, false},  // A first MV, then a later one.
+        {0xFE6A, 1, 0xFE6A, 0, true, false},  // A later MV, then a first one.
+        {0xFE6A, 1, 0xFE6B, 1, true, true},   // A later MV, then a later GX: the same wiring in another family.
     };
+    const std::string stored(31, 's');
+    const std::string written(32, 'w');
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << std::hex << row.turned_to_product);
+        SCOPED_TRACE(testing::Message() << std::hex << row.selected_product << " " << row.selected_version << " then "
+                                        << row.turned_to_product << " " << row.turned_to_version);
         Start_Afresh();
         Plug_Tester(row.selected_product, row.selected_version);
         sim::Tester& turned_to = Plug_Tester(row.turned_to_product, row.turned_to_version);
-        turned_to.eeprom.Store(0x224, {0x90, 0x01});
         Select(0);
         ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
         ASSERT_EQ(What_Is_Tester_ID(), row.turned_to_product);
-        const bool has_cref = !row.cref_read.empty();
+        const bool new_layout = What_Is_Tester_USD()->New_EEPROM_Layout != 0;
+        const size_t customer_id = new_layout ? 0x1E20 : 0x120;
+        turned_to.eeprom.Store(customer_id, Ascii(stored));
+        turned_to.eeprom.Store(new_layout ? 0x1F3C : 0x224, {0x90, 0x01, 0x00, 0x00});
+        ASSERT_NE(What_Is_Tester_USD()->Cref_Base, 1);
         world.log.clear();
+        const auto anything_sent = [&] {
+            for (const Event& event : world.log)
+                EXPECT_EQ(event.device, (event.kind & Event::USB) != 0 ? &turned_to : nullptr) << event.Text();
+            return !Take(Event::USB | Event::I2C).empty();
+        };
 
-        EXPECT_EQ(Read_Tester_Customer_ID(text), 0);
-        EXPECT_EQ(Retrieve_Cref(), has_cref ? What_Is_Tester_USD()->Cref_Base + 400 : What_Is_Tester_USD()->Cref_Base);
-        const Trace transfers = world.Trace_Of(Event::Vendor_In | Event::I2C);
-        EXPECT_THAT(transfers, Contains(row.customer_id_read));
-        if (has_cref)
-            EXPECT_THAT(transfers, Has_Run(row.cref_read));
-        else
-            EXPECT_THAT(transfers, SizeIs(1));
-        for (const Event& event : world.log)
-            EXPECT_EQ(event.device, (event.kind & Event::USB) != 0 ? &turned_to : nullptr) << event.Text();
+        EXPECT_EQ(Read_Tester_Customer_ID(text), row.customer_id_reached ? 0 : 52);
+        EXPECT_EQ(text, row.customer_id_reached ? stored : "");
+        EXPECT_EQ(Write_Tester_Customer_ID(written.data()), row.customer_id_reached ? 0 : 52);
+        EXPECT_EQ(turned_to.eeprom.Load(customer_id, 32), Ascii(row.customer_id_reached ? written : stored + '\0'));
+        EXPECT_EQ(anything_sent(), row.customer_id_reached);
+
+        EXPECT_EQ(Retrieve_Cref(), row.calibration_reached ? What_Is_Tester_USD()->Cref_Base + 400 : 0);
+        const int32_t correction[3] = {1001, 1000, -2};
+        EXPECT_EQ(Write_Tester_Drive_Dac_Correction(correction), row.calibration_reached ? 0 : 52);
+        EXPECT_EQ(anything_sent(), row.calibration_reached);
     }
 }
 
