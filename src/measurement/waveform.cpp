@@ -13,6 +13,7 @@
 #include "measurement/task_builders.h"
 #include "measurement/task_setup.h"
 #include "tester/commands.h"
+#include "tester/dispatch.h"
 #include "tester/models.h"
 
 namespace qmb {
@@ -87,8 +88,13 @@ Error::Code Start_Waveform(Waveform_Request& request)
 
     if (request.Waveform_Point_Period == 0)
         request.Waveform_Point_Period = 1;
-    if (common.Waveform_Continue != 0)
+    if (common.Waveform_Continue != 0) {
+        // Otherwise a tester of another family than the one selected before would be sent a request that it does not
+        // take, or not be sent the one it does.
+        if (!Continue_Command_Serves_Selected_Tester())
+            return Error::Unsupported_Tester;
         return Send_Tester_Command_D6() ? Error::None : Error::Download_Failed;
+    }
     return Download_Waveform(request);
 }
 

@@ -125,10 +125,27 @@ void Abort_Tester_Sequence()
         Tester_Vendor_Write({Abort});
 }
 
+bool Takes_Continue_Command(int32_t family)
+{
+    switch (family) {
+    case Family_45:
+    case Family_48:
+    case Family_70:
+    case Family_80:
+    case Family_90:
+    case Family_100:
+    case Family_101:
+    case Family_102:
+    case Family_103:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool Send_Tester_Command_D6()
 {
-    const bool understood = Family_Is(Family_45, Family_48, Family_70, Family_80, Family_90) || Is_Full_Size_Tester();
-    return !understood || Tester_Vendor_Write({Continue_Waveform});
+    return !Takes_Continue_Command(Tester_Family) || Tester_Vendor_Write({Continue_Waveform});
 }
 
 bool Write_Tester_Config_Word(uint32_t word)

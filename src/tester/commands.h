@@ -28,7 +28,9 @@ Wait_Outcome Wait_Tester_Not_Busy();
 bool Load_Tester_Parameter_And_Wait(uint32_t value);
 
 void Abort_Tester_Sequence();
-/// Tells a running waveform to go on. False when the transfer failed.
+/// Whether the family's testers are told to go on with a running waveform.
+bool Takes_Continue_Command(int32_t family);
+/// Tells a running waveform to go on, on the families that take it. False when the transfer failed.
 bool Send_Tester_Command_D6();
 
 /// Puts the low 16 bits of a table word on the drive at once. False when the transfer failed.

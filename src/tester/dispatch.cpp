@@ -91,6 +91,11 @@ bool Output_Timebase_Serves_Selected_Tester()
     return Output_Timebase_Of(Selected_Backend()) == Output_Timebase_Of(Backend_Of(Selected_Capabilities().Family));
 }
 
+bool Continue_Command_Serves_Selected_Tester()
+{
+    return Takes_Continue_Command(Tester_Family) == Takes_Continue_Command(Selected_Capabilities().Family);
+}
+
 bool Period_Fits_Timebase(int32_t period)
 {
     const bool has_short_divisor = Tester_Family == Family_48 || Is_Full_Size_Tester();

@@ -24,6 +24,8 @@ int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock);
 bool Family_Serves_Selected_Tester();
 /// Whether an output's timebase is that of the selected tester. Its set-up goes by the tester's record anyway.
 bool Output_Timebase_Serves_Selected_Tester();
+/// Whether the selected tester is told to go on with a waveform, or not, as its own family is.
+bool Continue_Command_Serves_Selected_Tester();
 
 /// False for a period that overflows the 24-bit divisor of families 48 and 100 to 103.
 bool Period_Fits_Timebase(int32_t period);

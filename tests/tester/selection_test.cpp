@@ -182,6 +182,47 @@ TEST_F(Selection, TheSmallTestersHaveStartUpsOfTheirOwn)
     EXPECT_TRUE(Get_USB_Status());
 }
 
+// The start-up turns to another tester without choosing the family again. A waveform is told to go on by a request that
+// some families take and others do not: where the two families differ in it, the tester would be sent a request that
+// it does not take, or not the one it does, so nothing is sent and the refusal is reported.
+TEST_F(Selection, AWaveformGoesOnAfterTheSmallTestersStartUpOnlyWhereBothFamiliesAreToldAlike)
+{
+    const struct {
+        uint16_t selected_product, selected_version;
+        uint16_t turned_to_product, turned_to_version;
+        const char* sent; ///< Null where it is refused.
+    } rows[] = {
+        {0xFE65, 7, 0xFE01, 1, nullptr},            // 80, then 120, which takes no such request.
+        {0xFE6A, 1, 0xFE6B, 1, nullptr},            // 45, then 46, which does not either.
+        {0xFE6B, 1, 0xFE6A, 1, nullptr},            // 46, which sends nothing, then 45.
+        {0xFE6C, 0, 0xFE6C, 7, "OUT D6 0000 0000"}, // 100, then 101.
+        {0xFE02, 1, 0xFE01, 1, ""},                 // 110, then 120: neither takes it.
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.selected_product << " " << row.selected_version << " then "
+                                        << row.turned_to_product << " " << row.turned_to_version);
+        Start_Afresh();
+        Plug_Tester(row.selected_product, row.selected_version);
+        sim::Tester& turned_to = Plug_Tester(row.turned_to_product, row.turned_to_version);
+        Select(0);
+        ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+        ASSERT_EQ(What_Is_Tester_ID(), row.turned_to_product);
+        world.log.clear();
+
+        Waveform_Request request{};
+        request.Common.Waveform_Continue = 1;
+        EXPECT_TRUE(Execute_LRN_Waveform(&request));
+        EXPECT_EQ(request.Common.Error_Code, row.sent != nullptr ? 0 : 48);
+        for (const Event& event : world.log)
+            EXPECT_EQ(event.device, &turned_to) << event.Text();
+        const Trace sent = Take(Event::USB);
+        if (row.sent == nullptr || *row.sent == '\0')
+            EXPECT_THAT(sent, IsEmpty());
+        else
+            EXPECT_THAT(sent, ElementsAre(row.sent));
+    }
+}
+
 using Transport = Driver_Test;
 
 TEST_F(Transport, ARequestIsTriedFourTimes)
