@@ -399,7 +399,9 @@ int32_t QMB_CALL Serial_Number_By_Index(void);
 bool QMB_CALL Initialize_LRN_USB_Interface(void);
 /** Likewise, and turns to the first tester of family 120 or 133, or else the last one. Always true. Neither start-up
  *  chooses the family again: until a tester is selected, one of another family than the tester selected before is
- *  refused every measurement with error 48, and an output unless both families time it alike. */
+ *  refused every measurement with error 48, an output unless both families time it alike, and a waveform's going on
+ *  unless both families are told it alike. A record of the memory that the tester selected before reaches in another
+ *  way than the one turned to, of either family, gives 52, with nothing sent. */
 bool QMB_CALL Initialize_QMB_Gizmot_USB_Interface(void);
 /** Makes the tester at a position reflash itself, which takes four seconds. */
 void QMB_CALL Flash_Tester_By_Index(int32_t position);
