@@ -83,7 +83,9 @@ Error::Code Start_Waveform(Waveform_Request& request)
     Waveform_Continuous = request.Continuous_Output != 0;
     if (const Error::Code refusal = Begin_Output_Task(common))
         return refusal;
-    if (Family_Is(Family_80) && !HV_Interface_Detected && common.Amplifier_Mode > 0)
+    // Family 80's hardware holds no continuous high voltage without its interface: it is the driven tester's own
+    // family that counts here, even after the small testers' start-up has turned to another.
+    if (Selected_Capabilities().Family == Family_80 && !HV_Interface_Detected && common.Amplifier_Mode > 0)
         return Error::No_Continuous_High_Voltage;
 
     if (request.Waveform_Point_Period == 0)

@@ -114,6 +114,28 @@ TEST_F(Output_Test, Family_80_Has_No_Amplified_Waveform_Without_A_Permanent_Ampl
     EXPECT_THAT(sequencer->runs, IsEmpty());
 }
 
+// The refusal belongs to family 80's hardware, so it goes by the record of the tester that the small testers' start-up
+// turned to, not by the family selected before. The amplifier's preparation, which goes by that family, then finds no
+// board that it can route.
+TEST_F(Output_Test, The_Refusal_Of_An_Amplified_Waveform_Goes_By_The_Tester_That_Is_Driven)
+{
+    Plug_Tester(0xFE65, 7);                          // 80
+    sim::Tester& turned_to = Plug_Tester(0xFE01, 1); // 120
+    Select(0);
+    ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+    ASSERT_EQ(What_Is_Tester_ID(), 0xFE01);
+    world.log.clear();
+
+    const auto request = Waveform({1, -1});
+    request->Common.Amplifier_Mode = 2;
+    EXPECT_EQ(Outcome(Tester_IOCTL_Waveform, request), 31);
+    for (const Event& event : world.log) {
+        if ((event.kind & Event::USB) != 0) {
+            EXPECT_EQ(event.device, &turned_to) << event.Text();
+        }
+    }
+}
+
 TEST_F(Output_Test, Continuing_A_Waveform_Sends_One_Request_Whatever_The_Points)
 {
     Connect(Model_Of_Family(101));
