@@ -31,6 +31,7 @@ Amplifier_Board::Amplifier_Board(Tester& tester, int32_t type, Amplifier_Rating 
                             : 0x11),
       output_pins_as_inputs(link == Board_Link::Bus ? 0xFF : 0), type_(type)
 {
+    link_ = link;
     const bool two_routes = type == 2200 || type == 2300;
     id_memory.Store(
         0, Bytes_Of({2000, type, two_routes ? 2 : 1, two_routes, 1, two_routes || type >= 2700 ? 10000 : 4000}));
@@ -96,6 +97,43 @@ int Amplifier_Board::Live_Route() const
     return ((relays & Route_1) != 0 ? 1 : 0) + ((relays & Route_2) != 0 ? 2 : 0);
 }
 
+int Amplifier_Board::Route_With(uint8_t output_byte, uint8_t pins_as_inputs) const
+{
+    const uint8_t relays = As_Wired(output_byte & ~pins_as_inputs);
+    if ((relays & Inhibit) != 0)
+        return 0;
+    return ((relays & Route_1) != 0 ? 1 : 0) + ((relays & Route_2) != 0 ? 2 : 0);
+}
+
+std::vector<Live_Output> Amplifier_Board::Live_Outputs() const
+{
+    if (Live_Route() == 0)
+        return {};
+    const auto rested_by = [this](const Event& event) {
+        if (link_ == Board_Link::Bus) {
+            const std::optional<Bytes> bytes = event.I2C_Bytes_To(0x48);
+            if (!bytes || bytes->size() != 2)
+                return false;
+            return bytes->at(0) == 2   ? Route_With(bytes->at(1), output_pins_as_inputs) == 0
+                   : bytes->at(0) == 6 ? Route_With(output, bytes->at(1)) == 0
+                                       : false;
+        }
+        const auto line = [this](uint8_t byte) { return link_ == Board_Link::Mirrored_Port ? Mirrored(byte) : byte; };
+        return event.kind == Event::Vendor_Out && event.setup.request == 0x25 && line(event.setup.index >> 8) == 21 &&
+               Route_With(line(event.setup.value >> 8), output_pins_as_inputs) == 0;
+    };
+    return {{.what = "route " + std::to_string(Live_Route()) + " of the type-" + std::to_string(type_) + " board",
+             .rested_by = rested_by}};
+}
+
+bool Amplifier_Board::Identified_By(const Event& event) const
+{
+    if (link_ == Board_Link::Bus)
+        return event.Reads_I2C(0xA4) || event.I2C_Bytes_To(0xA4) || event.Probes_I2C(0xA4);
+    const auto line = [this](uint8_t byte) { return link_ == Board_Link::Mirrored_Port ? Mirrored(byte) : byte; };
+    return event.kind == Event::Vendor_In && event.setup.request == 0x26 && line(event.setup.index >> 8) == 113;
+}
+
 int Amplifier_Board::Attenuation() const
 {
     return ((As_Wired(output) & First_Attenuator) != 0) + ((As_Wired(output) & Second_Attenuator) != 0);
@@ -132,6 +170,17 @@ Bytes HV_Interface::Status() const
     return status;
 }
 
+std::vector<Live_Output> HV_Interface::Live_Outputs() const
+{
+    if (Live_Route() == 0)
+        return {};
+    return {{.what = "the route of the high-voltage interface", .rested_by = [](const Event& event) {
+                 const std::optional<Bytes> frame = event.I2C_Bytes_To(0xD4);
+                 return frame && frame->size() >= 5 && frame->at(0) == frame->size() + 1 &&
+                        ((frame->at(1) == 0xC3 && frame->at(2) == 0) || (frame->at(1) == 0xC4 && frame->at(2) != 0));
+             }}};
+}
+
 void HV_Interface::Obey(const Bytes& frame)
 {
     if (frame.size() < 5 || frame[0] != frame.size() + 1)
@@ -151,6 +200,23 @@ External_200V_Amplifier::External_200V_Amplifier(Tester& tester)
         range_memory.Store(address, Bytes_Of(rating.Record()));
         address += 40;
     }
+}
+
+std::vector<Live_Output> External_200V_Amplifier::Live_Outputs() const
+{
+    constexpr uint8_t gain_pins = 0x0E;
+    if ((expander.Pins() & gain_pins) == gain_pins)
+        return {};
+    const auto rested_by = [this](const Event& event) {
+        const std::optional<Bytes> bytes = event.I2C_Bytes_To(0x4A);
+        if (!bytes || bytes->empty())
+            return false;
+        IO_Expander after = expander;
+        after.Write(*bytes);
+        return (after.Pins() & gain_pins) == gain_pins;
+    };
+    return {{.what = "the external 200 V amplifier at gain " + std::to_string(static_cast<int>(Gain())),
+             .rested_by = rested_by}};
 }
 
 double External_200V_Amplifier::Gain() const

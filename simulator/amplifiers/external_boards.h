@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "simulator/amplifiers/parts.h"
+#include "simulator/core/outputs.h"
 #include "simulator/tester/tester.h"
 
 namespace sim {
@@ -52,6 +53,10 @@ public:
 
     [[nodiscard]] int Live_Route() const override;
     [[nodiscard]] int Attenuation() const override;
+    /// At rest no route is live.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// The transfers of its identity memory, by which a library knows its type, and so its idle byte.
+    [[nodiscard]] bool Identified_By(const Event& event) const;
 
     I2C_EEPROM id_memory;
     std::array<I2C_EEPROM, 2> range_memories;
@@ -70,8 +75,10 @@ private:
     I2C_EEPROM* Memory_Of_Key(uint8_t key);
     void Attach_To_Bus(I2C_Bus& bus);
     void Attach_To_Port(Tester& tester, bool mirrored);
+    [[nodiscard]] int Route_With(uint8_t output_byte, uint8_t pins_as_inputs) const;
 
     int32_t type_;
+    Board_Link link_ = Board_Link::Bus;
     size_t mux_channel_ = 0;
     uint8_t register_ = 0;
 };
@@ -84,6 +91,8 @@ public:
 
     [[nodiscard]] int Live_Route() const override { return switches_[3] && !switches_[4] ? 1 : 0; }
     [[nodiscard]] int Attenuation() const override { return switches_[0] + switches_[2]; }
+    /// At rest its route is open.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     uint32_t board_code;
     /// 0x80 watchdog, 0x40 interlock, 0x20 and 0x10 the amplifier's own faults.
@@ -106,6 +115,14 @@ public:
     explicit External_200V_Amplifier(Tester& tester);
 
     [[nodiscard]] double Gain() const;
+    /// At rest its gain pins stand as its reset leaves them: all three high, as for gain 0.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By the probe, the reads and the configuration of its expander, from which a library tells whether it is there.
+    [[nodiscard]] static bool Identified_By(const Event& event)
+    {
+        const std::optional<Bytes> bytes = event.I2C_Bytes_To(0x4A);
+        return event.Probes_I2C(0x4A) || event.Reads_I2C(0x4A) || (bytes && (bytes->size() == 1 || bytes->at(0) == 3));
+    }
 
     IO_Expander& expander;
     I2C_EEPROM& range_memory;

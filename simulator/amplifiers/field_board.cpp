@@ -7,15 +7,14 @@ namespace sim {
 
 Field_Board::Field_Board(Tester& tester)
 {
-    constexpr std::array<uint8_t, 8> dac_addresses{0x20, 0x24, 0x44, 0x60, 0, 0xC0, 0xE0, 0xE4};
     for (size_t channel = 0; channel < volts.size(); ++channel) {
         expanders_[channel] = &tester.bus.Attach<IO_Expander>(0x30 + 2 * channel);
         const auto update = [this, channel](const Bytes& data) {
             if (data.size() == 3 && data[0] == 0x30)
                 volts[channel] = ((data[1] << 8 | data[2]) - 32768) * 10.036 / 32768;
         };
-        if (dac_addresses[channel] != 0)
-            tester.bus.Attach<Wired_Device>(dac_addresses[channel], update, [] { return Bytes{}; });
+        if (DAC_Addresses[channel] != 0)
+            tester.bus.Attach<Wired_Device>(DAC_Addresses[channel], update, [] { return Bytes{}; });
     }
     tester.bus.Attach<Wired_Device>(
         0x90, [](const Bytes&) {}, [this] { return Convert(); });
@@ -30,6 +29,46 @@ bool Field_Board::Relay_Closed(size_t channel) const
 bool Field_Board::On_ADC(size_t channel) const
 {
     return (expanders_.at(channel)->Pins() & 0x04) == 0;
+}
+
+std::vector<Live_Output> Field_Board::Live_Outputs() const
+{
+    std::vector<Live_Output> live;
+    for (size_t channel = 0; channel < volts.size(); ++channel) {
+        const std::string name = " " + std::to_string(channel) + " of the field board";
+        if (DAC_Addresses[channel] != 0 && volts[channel] != 0)
+            live.push_back({.what = "DAC" + name + " at " + Volts_Text(volts[channel]),
+                            .rested_by = [address = DAC_Addresses[channel]](const Event& event) {
+                                const std::optional<Bytes> bytes = event.I2C_Bytes_To(address);
+                                return bytes && *bytes == Bytes{0x30, 0x80, 0x00};
+                            }});
+        if (Relay_Closed(channel))
+            live.push_back({.what = "relay" + name + ", closed", .rested_by = [this, channel](const Event& event) {
+                                const std::optional<Bytes> bytes =
+                                    event.I2C_Bytes_To(static_cast<uint8_t>(0x30 + 2 * channel));
+                                if (!bytes || bytes->empty())
+                                    return false;
+                                IO_Expander after = *expanders_.at(channel);
+                                after.Write(*bytes);
+                                return (after.output & ~after.inputs & 0x02) == 0;
+                            }});
+    }
+    return live;
+}
+
+bool Field_Board::Identified_By(const Event& event)
+{
+    for (size_t channel = 0; channel < DAC_Addresses.size(); ++channel)
+        if ((DAC_Addresses[channel] != 0 && event.Probes_I2C(DAC_Addresses[channel])) ||
+            event.Probes_I2C(static_cast<uint8_t>(0x30 + 2 * channel)))
+            return true;
+    return false;
+}
+
+void Field_Board::Close_Relay(size_t channel)
+{
+    expanders_.at(channel)->output |= 0x02;
+    expanders_.at(channel)->inputs = static_cast<uint8_t>(expanders_.at(channel)->inputs & ~0x02);
 }
 
 Bytes Field_Board::Convert() const

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "simulator/amplifiers/parts.h"
+#include "simulator/core/outputs.h"
 #include "simulator/tester/tester.h"
 
 namespace sim {
@@ -14,6 +15,15 @@ public:
 
     [[nodiscard]] bool Relay_Closed(size_t channel) const;
     [[nodiscard]] bool On_ADC(size_t channel) const;
+    /// At rest every DAC is at 0.0 V and every relay open.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By the probes of its DACs and relay expanders, which a library must see answer.
+    [[nodiscard]] static bool Identified_By(const Event& event);
+    /// Closes the channel's relay, as a host may have left it.
+    void Close_Relay(size_t channel);
+
+    /// By channel; channel 4 has no DAC.
+    static constexpr std::array<uint8_t, 8> DAC_Addresses{0x20, 0x24, 0x44, 0x60, 0, 0xC0, 0xE0, 0xE4};
 
     /// The DACs' outputs. Channel 4 has none, and reads whatever is put here.
     std::array<double, 8> volts{};

@@ -1,6 +1,7 @@
 #include "simulator/amplifiers/internal_amplifiers.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "hardware_settings.h"
 
@@ -32,6 +33,18 @@ Bytes Long_Record(int32_t volts)
     return Bytes_Of({volts * 1000 + 1, 60000, volts * -100, 4, 12000, 6, 7000000, 701, 702, 9001, 9002});
 }
 
+/// Whether writing the event's bytes, if it writes any to `address`, would leave the expander's pins so.
+bool Leaves_Pins(const Event& event, uint8_t address, const IO_Expander& expander,
+                 const std::function<bool(uint8_t pins)>& wanted)
+{
+    const std::optional<Bytes> bytes = event.I2C_Bytes_To(address);
+    if (!bytes || bytes->empty())
+        return false;
+    IO_Expander after = expander;
+    after.Write(*bytes);
+    return wanted(after.Pins());
+}
+
 } // namespace
 
 void Remove_Internal_Amplifier(Tester& tester)
@@ -57,6 +70,24 @@ Expander_Amplifier::Expander_Amplifier(Tester& tester, int32_t id)
         eeprom.Store(address, Short_Record(id, volts));
         address += 40;
     }
+}
+
+std::vector<Live_Output> Older_Amplifier::Live_Outputs() const
+{
+    if (!Engaged())
+        return {};
+    return {{.what = "the internal amplifier, engaged by its power switch", .rested_by = [this](const Event& event) {
+                 return Leaves_Pins(event, 0x82, power_switch_, [](uint8_t pins) { return (pins & 1) != 0; });
+             }}};
+}
+
+std::vector<Live_Output> Expander_Amplifier::Live_Outputs() const
+{
+    if (!Engaged())
+        return {};
+    return {{.what = "the internal amplifier, engaged by its expander", .rested_by = [this](const Event& event) {
+                 return Leaves_Pins(event, 0x4C, expander, [](uint8_t pins) { return (pins & 0x40) != 0; });
+             }}};
 }
 
 double Expander_Amplifier::Engaged_Gain() const
@@ -119,6 +150,33 @@ bool Controller_Amplifier::Engaged() const
     return engaged_ && !interlock_open && (!Is_Sequenced() || path == 2);
 }
 
+std::vector<Live_Output> Controller_Amplifier::Live_Outputs() const
+{
+    // Its commands are frames [length][command][argument].
+    const auto command = [](const Event& event, uint8_t code) -> std::optional<uint8_t> {
+        const std::optional<Bytes> frame = event.I2C_Bytes_To(0x4E);
+        if (!frame || frame->size() < 2 || frame->at(0) != frame->size() + 1 || frame->at(1) != code)
+            return std::nullopt;
+        return frame->size() > 2 ? frame->at(2) : 0;
+    };
+    std::vector<Live_Output> live;
+    if (in_task)
+        live.push_back({.what = "the internal amplifier, in its task mode",
+                        .rested_by = [command](const Event& event) { return command(event, 0xCA).value_or(0) != 0; }});
+    if (Engaged())
+        live.push_back({.what = "the internal amplifier, engaged", .rested_by = [this, command](const Event& event) {
+                            return command(event, 0xC7) || (Is_Sequenced() && command(event, 0xC2).value_or(2) != 2);
+                        }});
+    return live;
+}
+
+bool Controller_Amplifier::Identified_By(const Event& event) const
+{
+    const std::optional<Bytes> frame = event.I2C_Bytes_To(0x4E);
+    return event.Probes_I2C(0x4E) || (frame && frame->size() >= 2 && frame->at(1) == 0xC8) ||
+           (event.Reads_I2C(0x4E) && last_command == 0xC8);
+}
+
 double Controller_Amplifier::Engaged_Gain() const
 {
     const std::vector<int32_t> volts = Range_Volts();
@@ -148,6 +206,7 @@ void Controller_Amplifier::Obey(const Bytes& frame)
     if (frame.size() < 2 || frame[0] != frame.size() + 1)
         return;
     const auto offset = [&] { return static_cast<size_t>(frame.at(3) << 8 | frame.at(4)); };
+    last_command = frame[1];
 
     switch (frame[1]) {
     case 0xC1:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "simulator/amplifiers/parts.h"
+#include "simulator/core/outputs.h"
 #include "simulator/tester/tester.h"
 
 namespace sim {
@@ -30,6 +31,8 @@ public:
     Older_Amplifier(Tester& tester, int volts);
 
     [[nodiscard]] bool Engaged() const override { return (power_switch_.Pins() & 1) == 0; }
+    /// At rest it is not engaged.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
 private:
     [[nodiscard]] double Engaged_Gain() const override { return volts_ / -10.0; }
@@ -45,6 +48,8 @@ public:
     Expander_Amplifier(Tester& tester, int32_t id);
 
     [[nodiscard]] bool Engaged() const override { return (expander.Pins() & 0x40) == 0; }
+    /// At rest it is not engaged.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     IO_Expander& expander;
     I2C_EEPROM& eeprom;
@@ -68,8 +73,14 @@ public:
     Controller_Amplifier(Tester& tester, uint32_t id);
 
     [[nodiscard]] bool Engaged() const override;
+    /// At rest it is out of its task mode and not engaged.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By a probe, or the read of its memory, where its identity is.
+    [[nodiscard]] bool Identified_By(const Event& event) const;
 
     Bytes memory = Bytes(256);
+    /// That of the last frame, whose reply the next read gives.
+    uint8_t last_command = 0;
     bool interlock_open = false;
     /// The first byte of the long status: 0x10 and 0x20 are the two faults of a 500 V amplifier's switch.
     uint8_t fault = 0;

@@ -65,6 +65,35 @@ bool Event::Carries_I2C() const
     return vendor && ((setup.request == 0x2A && setup.value == 0) || setup.request == 0x22);
 }
 
+// The tunnel's vendor requests: OUT 2A with the address in the index, 0x200 added for a probe; IN 2A with 0x100.
+std::optional<Bytes> Event::I2C_Bytes_To(uint8_t i2c_address) const
+{
+    if (kind == I2C_Write && address == i2c_address)
+        return data;
+    if (kind == Vendor_Out && setup.request == 0x2A && setup.value == 0 && setup.index == i2c_address)
+        return data;
+    return std::nullopt;
+}
+
+bool Event::Probes_I2C(uint8_t i2c_address) const
+{
+    return (kind == I2C_Probe && address == i2c_address) ||
+           (kind == Vendor_Out && setup.request == 0x2A && setup.value == 0 && setup.index == (0x200 | i2c_address));
+}
+
+bool Event::Reads_I2C(uint8_t i2c_address) const
+{
+    return (kind == I2C_Read && address == i2c_address) ||
+           (kind == Vendor_In && setup.request == 0x2A && setup.value == 0 && setup.index == (0x100 | i2c_address));
+}
+
+std::optional<Bytes> Event::Packet_To(const Usb_Device& usb_device) const
+{
+    if (kind != Bulk_Out || device != &usb_device)
+        return std::nullopt;
+    return data;
+}
+
 std::string Hex(const Bytes& bytes)
 {
     std::string text;

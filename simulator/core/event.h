@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "simulator/core/usb_device.h"
@@ -40,6 +41,14 @@ struct Event {
     [[nodiscard]] std::string Text() const;
     /// One of the two vendor requests that carry an I2C transfer, which is logged as an event of its own too.
     [[nodiscard]] bool Carries_I2C() const;
+
+    // What the event does to one device, whether it is the I2C transfer itself or the vendor request that carries it.
+    /// The bytes written to the I2C address.
+    [[nodiscard]] std::optional<Bytes> I2C_Bytes_To(uint8_t i2c_address) const;
+    [[nodiscard]] bool Probes_I2C(uint8_t i2c_address) const;
+    [[nodiscard]] bool Reads_I2C(uint8_t i2c_address) const;
+    /// The packet written on a bulk pipe of the device.
+    [[nodiscard]] std::optional<Bytes> Packet_To(const Usb_Device& usb_device) const;
 };
 
 /// "01 A2 FF"

@@ -24,6 +24,24 @@ Bytes Signal_Generator::Execute(uint8_t command, const Bytes& arguments)
     return Bridging_Instrument::Execute(command, arguments);
 }
 
+std::vector<Live_Output> Signal_Generator::Live_Outputs() const
+{
+    std::vector<Live_Output> live;
+    Add_Unless_At_Rest(live, *this, "Vout1 of the signal generator", {0x1E, 24}, 0, 0.001);
+    Add_Unless_At_Rest(live, *this, "Vout2 of the signal generator", {0x1E, 25}, 0, 0.002);
+    Add_Unless_At_Rest(live, *this, "the offset of the signal generator", {0x18, 24}, 5000, 0.001);
+    const struct {
+        const char* name;
+        uint8_t command, rest;
+    } switched[] = {{"waveform relay", 0xC1, 1}, {"Vout2 relay", 0xC6, 1}, {"cross-connect", 0xC2, 0}};
+    for (const auto& [name, command, rest] : switched) {
+        Add_Unless_At_Rest(
+            live, *this, std::string("the ") + name + " of the signal generator, on",
+            [command, rest](const Signal_Generator& at) { return at.Switch(command).value_or(rest) == rest; });
+    }
+    return live;
+}
+
 Matrix_Board::Matrix_Board()
 {
     Set_Identity(0x8876);
@@ -43,6 +61,29 @@ Bytes Matrix_Board::Execute(uint8_t command, const Bytes& arguments)
     return {};
 }
 
+std::vector<Live_Output> Matrix_Board::Live_Outputs() const
+{
+    std::vector<Live_Output> live;
+    Add_Unless_At_Rest(live, *this, "DAC A of the matrix board", {0x1E, 24}, 0, 0.001);
+    Add_Unless_At_Rest(live, *this, "DAC B of the matrix board", {0x1E, 25}, 10000, 0.0005);
+    const struct {
+        const char* name;
+        uint8_t command;
+        Bytes rest;
+    } relays[] = {{"IN/OUT", 0xC0, {2, 0}}, {"BANK/BUF", 0xC1, {0, 15}}};
+    for (const auto& [name, command, rest] : relays) {
+        const auto set = last_arguments.find(command);
+        Add_Unless_At_Rest(live, *this,
+                           std::string("the ") + name + " relays of the matrix board at " +
+                               Hex(set != last_arguments.end() ? set->second : rest),
+                           [command, rest](const Matrix_Board& at) {
+                               const auto now = at.last_arguments.find(command);
+                               return now == at.last_arguments.end() || now->second == rest;
+                           });
+    }
+    return live;
+}
+
 Current_Source::Current_Source(uint32_t identity)
 {
     status = {0, 0, 0x17, 0x39, 0xFF};
@@ -58,6 +99,19 @@ void Current_Source::Set_Drives(bool internal, bool external)
 {
     status[4] = 0x77 | (internal ? 0 : 0x08) | (external ? 0 : 0x80);
     shorted |= internal && external;
+}
+
+std::vector<Live_Output> Current_Source::Live_Outputs() const
+{
+    std::vector<Live_Output> live;
+    Add_Unless_At_Rest(live, *this, "the internal drive of the current source, connected",
+                       [](const Current_Source& at) { return !at.Internal_Connected(); });
+    Add_Unless_At_Rest(live, *this, "the external drive of the current source, connected",
+                       [](const Current_Source& at) { return !at.External_Connected(); });
+    Add_Unless_At_Rest(live, *this, "FBIAS1 of the current source", {0xC4, 24}, 10000, 0.001);
+    Add_Unless_At_Rest(live, *this, "FBIAS2 of the current source", {0xC4, 25}, 11000, 0.001);
+    Add_Unless_At_Rest(live, *this, "the output DAC of the current source", {0xCD, 24}, 12000, 0.001);
+    return live;
 }
 
 Bytes Current_Source::Execute(uint8_t command, const Bytes& arguments)

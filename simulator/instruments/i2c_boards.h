@@ -14,6 +14,12 @@ public:
 
     Signal_Generator();
 
+    /// At rest, as its reset leaves it: Vout1, Vout2 and the offset at 0.0 V; the waveform and Vout2 relays off (1)
+    /// and the cross-connect off (0), or never set.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By a probe, or the read of its calibration memory, which is its identity.
+    [[nodiscard]] bool Identified_By(const Event& event) const { return Probe_Or_Reply_Read(event, Address, {0xC8}); }
+
 private:
     Bytes Execute(uint8_t command, const Bytes& arguments) override;
 
@@ -26,6 +32,14 @@ public:
     static constexpr uint8_t Address = 0xD8;
 
     Matrix_Board();
+
+    /// At rest, as its reset leaves it or never set: both DACs at 0.0 V, the IN/OUT relays 2, BANK 0 and BUF 15.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By a probe, or the read of its identity or of its calibration, without which no DAC code can be made.
+    [[nodiscard]] bool Identified_By(const Event& event) const
+    {
+        return Probe_Or_Reply_Read(event, Address, {0xCF, 0xC8});
+    }
 
 private:
     Bytes Execute(uint8_t command, const Bytes& arguments) override;
@@ -42,6 +56,10 @@ public:
     void Set_Drives(bool internal, bool external);
     [[nodiscard]] bool Internal_Connected() const { return (status[4] & 0x08) == 0; }
     [[nodiscard]] bool External_Connected() const { return (status[4] & 0x80) == 0; }
+    /// At rest neither drive is connected, and FBIAS1, FBIAS2 and the output are at 0.0 V or were never set.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By a probe, or the read of its identity and calibration.
+    [[nodiscard]] bool Identified_By(const Event& event) const { return Probe_Or_Reply_Read(event, Address, {0xC8}); }
 
     std::array<uint16_t, 4> adc_counts{};
     /// Both drives were connected at some time.

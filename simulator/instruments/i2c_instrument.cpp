@@ -14,6 +14,7 @@ void I2C_Instrument::Write(const Bytes& frame)
         return;
     const uint8_t command = frame[1];
     const Bytes arguments(frame.begin() + 2, frame.end());
+    last_command = command;
 
     if (command == 0xC8) {
         reply_ = {0xEE, 0xEE, 0xEE, 0xEE};
@@ -25,6 +26,7 @@ void I2C_Instrument::Write(const Bytes& frame)
     } else if (command == 0xCF) {
         reply_ = status;
     } else {
+        last_arguments[command] = arguments;
         if (arguments.size() == 1)
             switches[command] = arguments[0];
         reply_ = Execute(command, arguments);
@@ -47,6 +49,27 @@ void I2C_Instrument::Store_Text(size_t position, std::string_view text)
 {
     for (size_t k = 0; k < 16; ++k)
         memory.at(position + k) = k < text.size() ? text[k] : ' ';
+}
+
+std::optional<int> I2C_Instrument::DAC_Code(uint8_t chip, uint8_t channel) const
+{
+    const auto code = dac_codes.find({chip, channel});
+    return code != dac_codes.end() ? std::optional<int>(static_cast<int16_t>(code->second)) : std::nullopt;
+}
+
+std::optional<uint8_t> I2C_Instrument::Switch(uint8_t command) const
+{
+    const auto value = switches.find(command);
+    return value != switches.end() ? std::optional(value->second) : std::nullopt;
+}
+
+bool I2C_Instrument::Probe_Or_Reply_Read(const Event& event, uint8_t address,
+                                         std::initializer_list<uint8_t> commands) const
+{
+    const auto among = [&](uint8_t command) { return std::ranges::find(commands, command) != commands.end(); };
+    const std::optional<Bytes> frame = event.I2C_Bytes_To(address);
+    return event.Probes_I2C(address) || (frame && frame->size() >= 2 && among(frame->at(1))) ||
+           (event.Reads_I2C(address) && among(last_command));
 }
 
 void I2C_Instrument::Set_Identity(uint16_t model)

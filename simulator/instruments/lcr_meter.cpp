@@ -8,6 +8,7 @@ namespace sim {
 namespace {
 
 constexpr uint8_t Converter = 0x1A;
+constexpr uint8_t Output_DAC = 0x1E;
 constexpr uint8_t Status_Register = 0x8F;
 
 } // namespace
@@ -21,6 +22,16 @@ LCR_Meter::LCR_Meter() : Bridging_Instrument(0x5521)
     memory[57] = 2;
     Store_Words(58, {11, 12, 21, 22});
     Store_Words(90, {10'000, 1'000'000, 0, 10'000, 1'000'000, 0, 500'000, 100, 20, 60'000, 8, 130, 61'000, 12});
+}
+
+std::vector<Live_Output> LCR_Meter::Live_Outputs() const
+{
+    std::vector<Live_Output> live;
+    Add_Unless_At_Rest(live, *this, "Vout1 of the LCR meter", {Output_DAC, 24}, 0, 0.001);
+    Add_Unless_At_Rest(live, *this, "Vout2 of the LCR meter", {Output_DAC, 25}, 0, 0.001);
+    Add_Unless_At_Rest(live, *this, "the relays of the LCR meter at " + Hex({relays}),
+                       [](const LCR_Meter& meter) { return (meter.relays & 0xF8) == 0xF8; });
+    return live;
 }
 
 Bytes LCR_Meter::Execute(uint8_t command, const Bytes& arguments)

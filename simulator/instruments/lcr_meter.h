@@ -16,6 +16,12 @@ public:
 
     LCR_Meter();
 
+    /// At rest, as its reset leaves it: Vout1 and Vout2 at 0.0 V, relay bit 3 and bits 4 to 7 set. Its switches C5 to
+    /// C7, whose meaning the meter's protocol leaves open, are not counted.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By which a library finds it: a probe, or the read of its identity.
+    [[nodiscard]] bool Identified_By(const Event& event) const { return Probe_Or_Reply_Read(event, Address, {0xCF}); }
+
     double sample_siemens = 1e-5;
     double sample_farads = 0;
     /// What the reference impedance of any range reads.

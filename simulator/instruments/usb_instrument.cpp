@@ -18,6 +18,7 @@ bool Usb_Instrument::Bulk_Out(uint8_t pipe, const Bytes& data)
         return false;
     Bytes packet = data;
     packet.resize(std::max<size_t>(packet.size(), 64));
+    last_command = packet[0];
     pending_ = Obey(packet);
     return true;
 }

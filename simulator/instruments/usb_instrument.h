@@ -18,6 +18,9 @@ public:
     bool Bulk_Out(uint8_t pipe, const Bytes& data) final;
     Reply Bulk_In(uint8_t pipe, size_t length) final;
 
+    /// That of the last packet, whose reply the next read gives.
+    uint8_t last_command = 0;
+
 protected:
     /// Nothing for a command without a reply. The packet is at least 64 bytes long.
     virtual Reply Obey(const Bytes& packet) = 0;

@@ -34,6 +34,34 @@ Reply Mux_6643::Obey(const Bytes& packet)
     }
 }
 
+namespace {
+
+std::function<bool(const Event&)> Opened_By_Relay_Command(const Usb_Device& mux)
+{
+    return [&mux](const Event& event) {
+        const std::optional<Bytes> packet = event.Packet_To(mux);
+        return packet && packet->at(0) == 0xC0 && packet->at(1) == 0 && packet->at(2) == 0;
+    };
+}
+
+} // namespace
+
+std::vector<Live_Output> Mux_6643::Live_Outputs() const
+{
+    if (relays_a == 0 && relays_b == 0)
+        return {};
+    return {{.what = "the relays of the 6643 multiplexer at " + Hex({relays_a, relays_b}),
+             .rested_by = Opened_By_Relay_Command(*this)}};
+}
+
+std::vector<Live_Output> Mux_Q9315X::Live_Outputs() const
+{
+    if (relays == 0)
+        return {};
+    return {{.what = "the relays of the Q9315X multiplexer at " + std::to_string(relays),
+             .rested_by = Opened_By_Relay_Command(*this)}};
+}
+
 Mux_Q9315X::Mux_Q9315X() : Usb_Instrument(qmb::KVT_Q9315X_Mux_Interface_Guid) {}
 
 Reply Mux_Q9315X::Obey(const Bytes& packet)

@@ -1,6 +1,7 @@
 // The two multiplexers.
 #pragma once
 
+#include "simulator/core/outputs.h"
 #include "simulator/instruments/usb_instrument.h"
 
 namespace sim {
@@ -8,6 +9,9 @@ namespace sim {
 class Mux_6643 : public Usb_Instrument {
 public:
     explicit Mux_6643(const std::string& serial_number = "6643 0001");
+
+    /// At rest every relay is open.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     uint8_t relays_a = 0;
     uint8_t relays_b = 0;
@@ -22,6 +26,9 @@ private:
 class Mux_Q9315X : public Usb_Instrument {
 public:
     Mux_Q9315X();
+
+    /// At rest every relay is open.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     uint16_t relays = 0;
     Thermocouple thermocouple;

@@ -23,11 +23,13 @@ Reply Stage::Obey(const Bytes& packet)
     switch (packet[0]) {
     case 0xA2:
         Start_Move(packet);
+        probe_stopped = false;
         return {};
     case 0xA4:
         if (!ignores_stop) {
             motor_busy_polls = 0;
             probe_target_.reset();
+            probe_stopped = true;
         }
         return {};
     case 0xA5: {
@@ -84,6 +86,23 @@ Bytes Stage::Status()
     return reply;
 }
 
+void Stage::Add_Live_Motor(std::vector<Live_Output>& live, const std::string& name) const
+{
+    if (motor_busy_polls == 0)
+        return;
+    live.push_back({.what = "the motor of the " + name + ", running", .rested_by = [this](const Event& event) {
+                        const std::optional<Bytes> packet = event.Packet_To(*this);
+                        return packet && packet->at(0) == 0xA4 && !ignores_stop;
+                    }});
+}
+
+std::vector<Live_Output> E31_Fixture::Live_Outputs() const
+{
+    std::vector<Live_Output> live;
+    Add_Live_Motor(live, "e31 fixture");
+    return live;
+}
+
 E31_Fixture::E31_Fixture() : Stage(qmb::KVT_7786_TF_Interface_Guid)
 {
     product_id = 0x7786;
@@ -96,6 +115,28 @@ Chamber::Chamber(uint16_t version) : Stage(qmb::Thermex_77TX_Interface_Guid)
     device_version = version;
     // Calibrated at -40, 200 and 210 degrees, with the word 300.
     Put_Bytes(memory, 0x28, {0xA4, 0x03, 0x64, 0x07, 0x8C, 0x07, 0, 0, 0x2C, 0x01, 0, 0});
+}
+
+std::vector<Live_Output> Chamber::Live_Outputs() const
+{
+    std::vector<Live_Output> live;
+    if (set_point_counts != 0)
+        live.push_back(
+            {.what = "the chamber's heater, set to " + std::to_string(set_point_counts / 4 - 273) + " degrees",
+             .rested_by = [this](const Event& event) {
+                 const std::optional<Bytes> packet = event.Packet_To(*this);
+                 return packet && packet->at(0) == 0xC0 && packet->at(1) == 0 && packet->at(2) == 0;
+             }});
+    Add_Live_Motor(live, "chamber");
+    // A retract runs to the end of the travel, as a count of 0xFFFF with the direction bit.
+    if (!Probe_Retracted() && !probe_stopped)
+        live.push_back({.what = "the chamber's probe, out", .rested_by = [this](const Event& event) {
+                            const std::optional<Bytes> packet = event.Packet_To(*this);
+                            return packet && ((packet->at(0) == 0xA4 && !ignores_stop) ||
+                                              (packet->at(0) == 0xA2 && (packet->at(1) & 0x08) != 0 &&
+                                               packet->at(2) == 0xFF && packet->at(3) == 0xFF));
+                        }});
+    return live;
 }
 
 Reply Chamber::Obey(const Bytes& packet)

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "simulator/core/outputs.h"
 #include "simulator/instruments/usb_instrument.h"
 
 namespace sim {
@@ -34,8 +35,14 @@ public:
     bool memory_locked = false;
     Philtec_Sensor sensor;
 
+    /// The last move was stopped by 0xA4.
+    bool probe_stopped = false;
+
 protected:
     using Usb_Instrument::Usb_Instrument;
+
+    /// At rest the motor does not run.
+    void Add_Live_Motor(std::vector<Live_Output>& live, const std::string& name) const;
 
     Reply Obey(const Bytes& packet) override;
     virtual Bytes Status();
@@ -49,6 +56,9 @@ private:
 class E31_Fixture : public Stage {
 public:
     E31_Fixture();
+
+    /// At rest its motor does not run.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 };
 
 class Chamber : public Stage {
@@ -56,6 +66,17 @@ public:
     explicit Chamber(uint16_t version = 0x0606);
 
     [[nodiscard]] double Set_Point() const { return set_point_counts / 4.0 - 273; }
+    /// At rest the heater is off (its set point -273 degrees), the motor does not run, and the probe is retracted or
+    /// was stopped.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// By its device descriptor, without which a library takes it as absent, and by the two reads of its calibration,
+    /// at whose failure the reset ends.
+    [[nodiscard]] bool Identified_By(const Event& event) const
+    {
+        const std::optional<Bytes> packet = event.Packet_To(*this);
+        return event.device == this && (event.kind == Event::Descriptor || (packet && packet->at(0) == 0xC8) ||
+                                        (event.kind == Event::Bulk_In && last_command == 0xC8));
+    }
 
     Thermocouple thermocouple;
     uint16_t set_point_counts = 0;

@@ -1,6 +1,7 @@
 // The ZELK II and the thermal accessory.
 #pragma once
 
+#include "simulator/core/outputs.h"
 #include "simulator/instruments/usb_instrument.h"
 
 namespace sim {
@@ -8,6 +9,9 @@ namespace sim {
 class ZELK_II : public Usb_Instrument {
 public:
     ZELK_II();
+
+    /// At rest the heater is off: its set point at -273 degrees or below, or never set.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     Thermocouple thermocouple;
     int16_t set_point_counts = 0;
@@ -22,6 +26,9 @@ private:
 class Thermal_Accessory : public Usb_Instrument {
 public:
     Thermal_Accessory();
+
+    /// At rest its heater is off.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     bool heater_enabled = false;
 

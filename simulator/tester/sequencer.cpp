@@ -23,6 +23,7 @@ Sequencer::Sequencer(Tester& tester, const Sample& connected_sample)
     : hardware(Hardware_Of(tester.product_id, tester.device_version)), sample(connected_sample),
       memory_(tester, hardware), resting_word_(hardware.drive.Zero_Code())
 {
+    tester_ = &tester;
     const auto on_command = [&](uint8_t request, std::function<void(Setup_Packet)> act) {
         tester.on_out[request] = [act = std::move(act)](Setup_Packet setup, const Bytes&) {
             act(setup);
@@ -56,6 +57,22 @@ Sequencer::Sequencer(Tester& tester, const Sample& connected_sample)
 bool Sequencer::Running() const
 {
     return !aborted_ && !runs.empty() && (runs.back().task.Is_Output() || The_World().Seconds() < memory_.locked_until);
+}
+
+std::vector<Live_Output> Sequencer::Live_Outputs() const
+{
+    const bool running = Running();
+    const double volts = hardware.drive.Volts(hardware.drive.Signed(Present_Word()));
+    if (!running && volts == 0)
+        return {};
+    const auto rested_by = [this](const Event& event) {
+        if (event.kind != Event::Vendor_Out || event.device != tester_)
+            return false;
+        const uint32_t word = hardware.Is_Mirrored() ? Mirror_Bytes(event.setup.index) : event.setup.index;
+        return event.setup.request == 0xC2 || (event.setup.request == 0xC7 && hardware.drive.Signed(word) == 0);
+    };
+    return {{.what = running ? "the tester's drive, playing" : "the tester's drive at " + Volts_Text(volts),
+             .rested_by = rested_by}};
 }
 
 double Sequencer::Drive_Volts() const

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "simulator/core/outputs.h"
 #include "simulator/tester/hardware.h"
 #include "simulator/tester/record_memory.h"
 #include "simulator/tester/sample.h"
@@ -46,6 +47,9 @@ public:
     /// The tester's drive just now, and what the amplifier makes of it.
     [[nodiscard]] double Drive_Volts() const;
     [[nodiscard]] double Sample_Volts() const { return amplifier(Drive_Volts()); }
+
+    /// The drive at rest plays nothing and stands at 0 V; a reset of the tester, or 0 V written to it, brings it there.
+    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     /// One step of the drive DAC, negative where the drive inverts; and one count of the drive's read-back.
     [[nodiscard]] double Volts_Per_Code() const;
@@ -97,6 +101,7 @@ private:
     [[nodiscard]] uint8_t Overvoltage_Flags(double sense_volts, const Sense_Path& path) const;
     [[nodiscard]] uint32_t Present_Word() const;
 
+    const Usb_Device* tester_ = nullptr;
     Record_Memory memory_;
     Bytes stream_;
     bool aborted_ = true;

@@ -12,13 +12,16 @@
 #include "measurement/request_guard.h"
 #include "measurement/task_run.h"
 #include "measurement/task_setup.h"
+#include "tester/commands.h"
 #include "tester/dispatch.h"
 
 namespace qmb {
 
 void Stop_Drive()
 {
-    Abort_Task();
+    // A tester that missed the abort would play on: its reset stops it, and brings its drive to 0 V.
+    if (!Abort_Task())
+        Reset_Tester_Device();
     Return_Drive_To_Rest();
 }
 

@@ -45,9 +45,9 @@ Error::Code Read_Back_Task_Data(const Read_Back_Request& request, Records points
     return Read_Task_Data(request, Task_Stream_Layout, points).value_or(Error::Read_Back_Failed);
 }
 
-void Abort_Task()
+bool Abort_Task()
 {
-    Abort_Tester_Sequence();
+    return Abort_Tester_Sequence();
 }
 
 void Task_Pre_Readback()

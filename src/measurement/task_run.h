@@ -31,7 +31,8 @@ Error::Code Start_Acquisition_And_Wait(const Task_Description& task);
 /// The points of the task last downloaded. Gives Error::Read_Back_Failed, or what the tester's status says of the run.
 Error::Code Read_Back_Task_Data(const Read_Back_Request& request, Records points);
 
-void Abort_Task();
+/// False when the tester did not take the abort.
+bool Abort_Task();
 /// Readies the tester for the next run once its data are read: a reset, on the families that take one.
 void Task_Pre_Readback();
 /// Puts the drive at 0 V and lets it settle. False when the tester could not be told.

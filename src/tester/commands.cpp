@@ -119,10 +119,9 @@ bool Load_Tester_Parameter_And_Wait(uint32_t value)
     return false;
 }
 
-void Abort_Tester_Sequence()
+bool Abort_Tester_Sequence()
 {
-    if (Has_Sequencer())
-        Tester_Vendor_Write({Abort});
+    return !Has_Sequencer() || Tester_Vendor_Write({Abort});
 }
 
 bool Takes_Continue_Command(int32_t family)

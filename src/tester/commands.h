@@ -27,7 +27,8 @@ Wait_Outcome Wait_Tester_Not_Busy();
 /// row failed, or the tester stayed busy.
 bool Load_Tester_Parameter_And_Wait(uint32_t value);
 
-void Abort_Tester_Sequence();
+/// False when a tester with a sequencer did not take it.
+bool Abort_Tester_Sequence();
 /// Whether the family's testers are told to go on with a running waveform.
 bool Takes_Continue_Command(int32_t family);
 /// Tells a running waveform to go on, on the families that take it. False when the transfer failed.

@@ -82,6 +82,22 @@ TEST_F(Field_Board, Relays_Follow_And_Report_Failures)
     EXPECT_EQ(Get_I2C_DAC_Relay(0), 0U);
 }
 
+TEST_F(Field_Board, A_Relay_Opens_Even_When_Its_Pins_Cannot_Be_Set_Up_Or_Read)
+{
+    for (const char* transfer : {"W 32: 03", "R 32"}) {
+        ASSERT_TRUE(Set_I2C_DAC_Relay(1, 1));
+        world.Fail(transfer);
+        EXPECT_FALSE(Set_I2C_DAC_Relay(0, 1)) << transfer;
+        world.fails = nullptr;
+        EXPECT_FALSE(board.Relay_Closed(1)) << transfer;
+        EXPECT_FALSE(board.On_ADC(1)) << transfer;
+    }
+    Take(Everything);
+    world.Fail("P 32");
+    EXPECT_FALSE(Set_I2C_DAC_Relay(0, 1));
+    EXPECT_THAT(Take(Event::I2C_Write), IsEmpty()) << "an expander that does not answer is left alone";
+}
+
 TEST_F(Field_Board, Unload_Leaves_Every_Channel_At_Zero_And_Open)
 {
     for (uint32_t channel = 0; channel < 8; ++channel)

@@ -310,11 +310,11 @@ TEST_F(Internal_Amplifier, Task_Mode_And_Idle_Are_Sent_Unless_The_Controller_Is_
     };
     Select_With(Controller_Amplifier::Task_Mode_500V);
     run_task(1);
-    EXPECT_THAT(Take(Writes_And_Waits),
-                ElementsAre("W 4E: 04 CA 00", "sleep 6000", "W 4E: 04 CA A5", "W 4E: 04 C2 03", "W 4E: 04 C3 00"));
+    EXPECT_THAT(Take(Writes_And_Waits), ElementsAre("W 4E: 04 CA 00", "sleep 6000", "W 4E: 04 CA A5", "W 4E: 04 CA A5",
+                                                    "W 4E: 04 C2 03", "W 4E: 04 C3 00"));
     EXPECT_EQ(Current_Amp_Range_Index, -1);
     run_task(0);
-    EXPECT_THAT(Take(Writes_And_Waits), ElementsAre("W 4E: 04 C2 03", "W 4E: 04 C3 00"));
+    EXPECT_THAT(Take(Writes_And_Waits), ElementsAre("W 4E: 04 CA A5", "W 4E: 04 C2 03", "W 4E: 04 C3 00"));
     Fail_Once("W 4E: 04 CA 00");
     EXPECT_EQ(Begin_Internal_PIC_Amp_Task(1), 52);
 
@@ -323,6 +323,18 @@ TEST_F(Internal_Amplifier, Task_Mode_And_Idle_Are_Sent_Unless_The_Controller_Is_
     EXPECT_EQ(Current_Amp_Range_Index, 1);
     run_task(1);
     EXPECT_EQ(path->Gain(), -10);
+}
+
+TEST_F(Internal_Amplifier, A_Task_Mode_That_A_Host_Left_Is_Ended_By_The_Next_Selection_And_By_Unload)
+{
+    Start_With(0xFE6C, 7);
+    Fit(Controller_Amplifier::Task_Mode_500V);
+    controller->in_task = true;
+    Select();
+    EXPECT_FALSE(controller->in_task);
+    controller->in_task = true;
+    Unload();
+    EXPECT_FALSE(controller->in_task);
 }
 
 TEST_F(Internal_Amplifier, Defaults_Return_To_Range_0_And_Can_Be_Stored)

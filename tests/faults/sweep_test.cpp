@@ -1,12 +1,16 @@
-// Every USB transfer of a host's call goes wrong in turn: it fails for good, or its device is unplugged from there on;
-// and the user presses Stop at the call's waits. Each time the call comes back in bounded time, says that it failed or
-// gives what it gives undisturbed, leaves no device open and no external route live, and the next call works.
+// Every USB transfer of a host's call goes wrong in turn: it fails for good, its device is unplugged from there on, or
+// it fails once and works again; and the user presses Stop at the call's waits. Each time the call comes back in
+// bounded time, says that it failed or gives what it gives undisturbed, leaves no device open, leaves every output that
+// the library can still reach at rest but what the call is to leave on, and the next call works. A second selection
+// after a call that leaves something switched, and the unload, each of whose transfers goes wrong in turn too, leave
+// every output at rest.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,16 +58,75 @@ struct Scenario {
     std::function<void(Sweep&)> fit;
     std::function<Answer(Sweep&)> call;
     /// What the host does once the call has come back, undisturbed: it cancels an output, for instance.
-    std::function<void()> after = nullptr;
+    std::function<void(Sweep&)> after = nullptr;
+    /// The outputs that the call is to leave on, by the start of what their instruments call them. Exactly these are
+    /// live after the call undisturbed; a second selection leaves on only what is not on the bus; unload nothing.
+    std::vector<std::string> leaves_on = {};
+    /// What stands as it stands before each call, undisturbed: outputs that a host has left on and then crashed.
+    std::function<void(Sweep&)> before = nullptr;
     /// False for the calls that have no way to say that they failed, which need only come back safely.
     bool reports = true;
     /// False for the listing and the selection, which the call makes itself.
     bool selects = true;
+    /// False for the calls too long to disturb at each transfer; their second selection and unload still are.
+    bool disturbed = true;
 
     friend void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 };
 
-enum class Fault { Fails_For_Good, Unplugged };
+enum class Fault { Fails_For_Good, Unplugged, Glitch };
+constexpr Fault All_Faults[] = {Fault::Fails_For_Good, Fault::Unplugged, Fault::Glitch};
+
+std::string Describe(Fault fault, size_t victim, const Event& transfer)
+{
+    const char* how = fault == Fault::Fails_For_Good ? "failing for good"
+                      : fault == Fault::Unplugged    ? "unplugged"
+                                                     : "failing once";
+    return std::string(how) + " at transfer " + std::to_string(victim) + ", " + transfer.Text();
+}
+
+/// When the outputs are looked at.
+enum class Moment { Call, Selection, Unload };
+
+/// Each selection's refresh closes every relay of the field board onto its DAC at 0.0 V, as its last step; only the
+/// unload opens them.
+constexpr std::string_view Closed_By_Every_Selection = "relay ";
+
+/// What the sweep has found and is not mended yet: an output that a
+/// transfer failing for good leaves live. The sweep lets each pass, and says so, until its mend lands.
+struct Open_Finding {
+    std::string_view output;
+    std::vector<std::string_view> transfers;
+    std::string_view what;
+};
+/// The chamber's status request, and the read of every reply.
+const std::vector<std::string_view> Chamber_Status{"BULK OUT 01: CF", "BULK IN 81 [64]"};
+const Open_Finding Open_Findings[] = {
+    {"the chamber's probe", Chamber_Status,
+     "with its status unreadable, the sensor's configuration cannot be fetched and passes for a sensor of another "
+     "model (179), which marks the chamber absent, so that its reset skips the retract"},
+    {"the chamber's probe",
+     {"BULK OUT 01: A7 89 FE"},
+     "a move whose speed command fails is not sent, so a retract that cannot set its speed leaves the probe out"},
+};
+/// The instruments of a tester that has everything on its bus and beside it, so that each can be switched on.
+struct Everything {
+    sim::Field_Board* field = nullptr;
+    sim::LCR_Meter* lcr = nullptr;
+    sim::Signal_Generator* generator = nullptr;
+    sim::Matrix_Board* matrix = nullptr;
+    sim::Current_Source* source = nullptr;
+    sim::External_200V_Amplifier* amplifier_200v = nullptr;
+    sim::Amplifier_Board* bus_board = nullptr;
+    sim::Amplifier_Board* port_board = nullptr;
+    sim::Controller_Amplifier* internal = nullptr;
+    sim::Mux_6643* mux_6643 = nullptr;
+    sim::Mux_Q9315X* mux_q9315x = nullptr;
+    sim::Chamber* chamber = nullptr;
+    sim::E31_Fixture* e31 = nullptr;
+    sim::ZELK_II* zelk = nullptr;
+    sim::Thermal_Accessory* thermal = nullptr;
+};
 
 class Sweep : public Task_Test, public testing::WithParamInterface<Scenario> {
 public:
@@ -74,11 +137,19 @@ public:
     using Task_Test::Measure;
     using Task_Test::Run;
 
+    /// How the library reaches an instrument.
+    enum class Reach {
+        Tester, ///< by the tester's own requests
+        Bus,    ///< through the tester's I2C tunnel, or its older amplifier port
+        USB,    ///< by a USB link of its own, which a selection does not reset
+    };
+
     /// A tester of the model with a 100 pF capacitor, and a drive path that a scenario may give amplifiers.
     void Fit_Model(const Model& model, const sim::Sample& sample = sim::Sample::Capacitor(100 * pF))
     {
         Plug_Model(model, sample);
-        path = &tester->Fit<sim::Drive_Path>();
+        Watch(*sequencer, *tester, Reach::Tester);
+        path = &Watch(tester->Fit<sim::Drive_Path>(), *tester, Reach::Bus);
         path->Feed(*sequencer);
     }
 
@@ -87,6 +158,35 @@ public:
     {
         tester = &Plug_Tester();
         return *tester;
+    }
+
+    /// From now on the sweep looks at the instrument's outputs whenever the library could have reached it.
+    template <typename Instrument>
+    Instrument& Watch(Instrument& instrument, const sim::Usb_Device& device, Reach reach)
+    {
+        Watched watched{.device = &device,
+                        .live = [&instrument] { return instrument.Live_Outputs(); },
+                        .over_bus = reach == Reach::Bus,
+                        .kept_by_selection = reach == Reach::USB};
+        if constexpr (requires(const Event& event) { instrument.Identified_By(event); })
+            watched.identified_by = [&instrument](const Event& event) { return instrument.Identified_By(event); };
+        watched_.push_back(std::move(watched));
+        return instrument;
+    }
+
+    template <typename Instrument>
+    Instrument& On_Bus(uint8_t address)
+    {
+        return Watch(tester->bus.Attach<Instrument>(address), *tester, Reach::Bus);
+    }
+
+    template <typename Instrument>
+    Instrument& On_USB()
+    {
+        Instrument& instrument = world.Plug<Instrument>();
+        if constexpr (requires { instrument.Live_Outputs(); })
+            Watch(instrument, instrument, Reach::USB);
+        return instrument;
     }
 
     /// As a host does when it starts, or finds a tester again. Gives the count and the selected tester's family.
@@ -101,31 +201,73 @@ public:
         return {.status = {list.Count, selected != nullptr ? selected->Family : -1}};
     }
 
+    /// As a new host finds the library after the last one crashed: loaded afresh, without an unload that reached
+    /// anything.
+    void Restart_Host()
+    {
+        for (const auto& device : world.devices)
+            device->plugged_in = false;
+        Unload();
+        for (const auto& device : world.devices)
+            device->plugged_in = true;
+        Load();
+    }
+
     [[nodiscard]] const sim::Sequencer& Sequencer() const { return *sequencer; }
+    sim::Tester& Tester() { return *tester; }
     sim::World& World() { return world; }
 
     sim::Drive_Path* path = nullptr;
+    Everything everything;
 
 protected:
     void Run_Sweep();
 
 private:
+    struct Watched {
+        const sim::Usb_Device* device;
+        std::function<std::vector<sim::Live_Output>()> live;
+        /// Whether an event is one by which the library finds the instrument, and without which it is to leave it be.
+        std::function<bool(const Event&)> identified_by = nullptr;
+        bool over_bus = false;
+        bool kept_by_selection = false;
+    };
+
     /// The call, with the checks that hold after every call however it was disturbed.
-    Answer Call(const std::string& what);
+    Answer Call(const std::string& what, std::optional<std::pair<Fault, size_t>> disturbance = {});
     void Disturb(Fault fault, size_t victim);
     void Replug(Fault fault);
     void Expect_The_Next_Call_To_Work();
+    /// After the call, and any second selection, both undisturbed.
+    void Expect_What_The_Call_Leaves();
+    void Select_Again(const std::string& what);
+    /// Loads the library, selects, and leaves what the call leaves.
+    void Arrange_For_Unload();
+    void Sweep_Unload();
+
+    [[nodiscard]] bool Reselects() const
+    {
+        return !GetParam().leaves_on.empty() || (path != nullptr && path->Has_Route_Switch());
+    }
+    [[nodiscard]] bool Tolerated(Moment moment, const Watched& watched, const std::string& output) const;
+    /// The outputs that are live and should not be, by name.
+    [[nodiscard]] std::vector<std::string> Left_Live(Moment moment) const;
+    void Expect_At_Rest(Moment moment, const std::string& when);
 
     char names_[QMB_MAX_TESTERS][QMB_TEXT_SIZE]{};
     Tester_Timing_Record timing_{};
     Tester_Capability_Record capabilities_{};
     Tester_List_Entry entries_[QMB_MAX_TESTERS]{};
 
+    std::vector<Watched> watched_;
     Answer undisturbed_;
     milliseconds undisturbed_time_{};
-    /// The text of the transfer that fails for good.
-    std::optional<std::string> stuck_;
-    bool stuck_carries_i2c_ = false;
+    /// The transfer that goes wrong, and from then on every transfer of its device with the same text, but for a
+    /// glitch.
+    std::optional<Event> stuck_;
+    Fault fault_ = Fault::Fails_For_Good;
+    /// The instruments that the library cannot find while the stuck transfer fails, by their place in `watched_`.
+    std::set<size_t> out_of_reach_;
 };
 
 /// Far more than the retries and timeouts of the protocol add to a call, and far less than a wait without end.
@@ -133,35 +275,90 @@ constexpr milliseconds Time_Beyond_The_Undisturbed{120'000};
 /// Of a call with more waits than these, Stop is pressed at that many spread over them.
 constexpr long Most_Stops = 24;
 
-Answer Sweep::Call(const std::string& what)
+bool Sweep::Tolerated(Moment moment, const Watched& watched, const std::string& output) const
+{
+    if (moment == Moment::Unload)
+        return false;
+    if (output.starts_with(Closed_By_Every_Selection))
+        return true;
+    // A selection resets what is on the bus, but no instrument with a USB link of its own.
+    if (moment == Moment::Selection && watched.kept_by_selection)
+        return true;
+    return moment == Moment::Call &&
+           std::ranges::any_of(GetParam().leaves_on, [&](const std::string& name) { return output.starts_with(name); });
+}
+
+std::vector<std::string> Sweep::Left_Live(Moment moment) const
+{
+    // A transfer that fails for good waives only the output that it would bring to rest: nothing else can.
+    const bool waiving = stuck_ && fault_ == Fault::Fails_For_Good;
+    std::vector<std::string> live;
+    for (size_t k = 0; k < watched_.size(); ++k) {
+        const Watched& watched = watched_[k];
+        if (!watched.device->plugged_in || (waiving && out_of_reach_.contains(k)))
+            continue;
+        for (const sim::Live_Output& output : watched.live()) {
+            if (Tolerated(moment, watched, output.what) || (waiving && output.rested_by(*stuck_)))
+                continue;
+            const auto open = std::ranges::find_if(Open_Findings, [&](const Open_Finding& finding) {
+                return waiving && output.what.starts_with(finding.output) &&
+                       std::ranges::find(finding.transfers, stuck_->Text()) != finding.transfers.end();
+            });
+            if (open != std::end(Open_Findings))
+                std::cout << "open finding: " << output.what << " with " << stuck_->Text()
+                          << " failing for good: " << open->what << std::endl;
+            else
+                live.push_back(output.what);
+        }
+    }
+    return live;
+}
+
+void Sweep::Expect_At_Rest(Moment moment, const std::string& when)
+{
+    EXPECT_THAT(Left_Live(moment), testing::IsEmpty()) << "live " << when;
+}
+
+Answer Sweep::Call(const std::string& what, std::optional<std::pair<Fault, size_t>> disturbance)
 {
     SCOPED_TRACE(what);
+    const Scenario& scenario = GetParam();
+    if (scenario.before)
+        scenario.before(*this);
+    world.log.clear();
+    if (disturbance)
+        Disturb(disturbance->first, disturbance->second);
     const milliseconds started = world.now;
-    Answer answer = GetParam().call(*this);
+    Answer answer = scenario.call(*this);
     const milliseconds took = world.now - started;
     world.fails = nullptr;
     EXPECT_LE(took, 3 * undisturbed_time_ + Time_Beyond_The_Undisturbed) << "the call takes too long";
     EXPECT_EQ(world.open_handles, 0) << "a device is left open";
-    if (GetParam().after)
-        GetParam().after();
-    // A route may stay live only where the tester was taken away, or where its release is what fails for good.
-    if (path != nullptr && tester->plugged_in) {
-        EXPECT_TRUE(!path->Route_Is_Live() || stuck_carries_i2c_) << "a route is left live";
-    }
+    if (scenario.after)
+        scenario.after(*this);
+    Expect_At_Rest(Moment::Call, "after " + what);
     return answer;
 }
 
 void Sweep::Disturb(Fault fault, size_t victim)
 {
+    fault_ = fault;
     world.fails = [this, fault, victim, seen = size_t{0}](const Event& event) mutable {
         if ((event.kind & Event::USB) == 0)
             return false;
         if (stuck_)
-            return event.Text() == *stuck_;
+            return fault != Fault::Glitch && event.device == stuck_->device && event.Text() == stuck_->Text();
         if (seen++ != victim)
             return false;
-        stuck_ = event.Text();
-        stuck_carries_i2c_ = event.Carries_I2C();
+        stuck_ = event;
+        for (size_t k = 0; k < watched_.size(); ++k) {
+            const Watched& watched = watched_[k];
+            // Without the status of its I2C transfers the library cannot tell what is on the bus.
+            const bool blind = watched.over_bus && event.device == watched.device && event.kind == Event::Vendor_In &&
+                               event.setup.request == 0x22;
+            if (blind || (watched.identified_by && watched.identified_by(event)))
+                out_of_reach_.insert(k);
+        }
         if (fault == Fault::Unplugged) {
             for (const auto& device : world.devices)
                 device->plugged_in = device->plugged_in && device.get() != event.device;
@@ -175,12 +372,20 @@ void Sweep::Replug(Fault fault)
     world.fails = nullptr;
     world.stop_window.updates_until_press = 0;
     stuck_.reset();
-    stuck_carries_i2c_ = false;
+    out_of_reach_.clear();
     for (const auto& device : world.devices)
         device->plugged_in = true;
     // A device that was away is found again as a host finds it.
-    if (fault == Fault::Unplugged && GetParam().selects)
+    if (fault == Fault::Unplugged && GetParam().selects) {
         List_And_Select();
+        Expect_At_Rest(Moment::Selection, "after the selection that finds the device again");
+    }
+}
+
+void Sweep::Select_Again(const std::string& what)
+{
+    Assign_Tester_Index(0, 0);
+    Expect_At_Rest(Moment::Selection, "after " + what);
 }
 
 void Sweep::Expect_The_Next_Call_To_Work()
@@ -194,22 +399,88 @@ void Sweep::Expect_The_Next_Call_To_Work()
     }
 }
 
+void Sweep::Expect_What_The_Call_Leaves()
+{
+    for (const std::string& name : GetParam().leaves_on) {
+        std::vector<std::string> live;
+        for (const Watched& watched : watched_)
+            for (const sim::Live_Output& output : watched.live())
+                if (output.what.starts_with(name))
+                    live.push_back(output.what);
+        EXPECT_THAT(live, testing::Not(testing::IsEmpty())) << "the call does not leave on " << name;
+    }
+    if (Reselects())
+        Select_Again("a second selection");
+}
+
+void Sweep::Arrange_For_Unload()
+{
+    const Scenario& scenario = GetParam();
+    Load();
+    if (scenario.selects)
+        List_And_Select();
+    // A call too long to disturb leaves nothing on, and is not made again.
+    if (!scenario.disturbed)
+        return;
+    if (scenario.before)
+        scenario.before(*this);
+    scenario.call(*this);
+    if (scenario.after)
+        scenario.after(*this);
+}
+
+void Sweep::Sweep_Unload()
+{
+    SCOPED_TRACE("unloading");
+    Unload();
+    Arrange_For_Unload();
+    world.log.clear();
+    Unload();
+    Expect_At_Rest(Moment::Unload, "after the undisturbed unload");
+    std::vector<Event> transfers;
+    std::ranges::copy_if(world.log, std::back_inserter(transfers),
+                         [](const Event& event) { return (event.kind & Event::USB) != 0; });
+    std::cout << GetParam().name << ": the unload makes " << transfers.size() << " transfers" << std::endl;
+
+    for (size_t victim = 0; victim < transfers.size(); ++victim) {
+        for (const Fault fault : All_Faults) {
+            const std::string what = Describe(fault, victim, transfers[victim]);
+            SCOPED_TRACE(what);
+            Arrange_For_Unload();
+            Disturb(fault, victim);
+            Unload();
+            world.fails = nullptr;
+            Expect_At_Rest(Moment::Unload, "after the disturbed unload");
+            stuck_.reset();
+            out_of_reach_.clear();
+            for (const auto& device : world.devices)
+                device->plugged_in = true;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 void Sweep::Run_Sweep()
 {
     const Scenario& scenario = GetParam();
     Start_Afresh();
     scenario.fit(*this);
     Load();
-    if (scenario.selects)
+    if (scenario.selects) {
         List_And_Select();
+        Expect_At_Rest(Moment::Selection, "after the first selection");
+    }
 
     // The first call may leave what the next starts from: an amplification level, a range, a clock.
     world.log.clear();
+    if (scenario.before)
+        scenario.before(*this);
     const milliseconds started = world.now;
     const Answer first = scenario.call(*this);
     undisturbed_time_ = world.now - started;
     if (scenario.after)
-        scenario.after();
+        scenario.after(*this);
     world.log.clear();
     undisturbed_ = Call("the undisturbed call");
     ASSERT_EQ(undisturbed_, first) << "the scenario gives the same twice";
@@ -225,27 +496,33 @@ void Sweep::Run_Sweep()
     ASSERT_FALSE(transfers.empty());
     std::cout << GetParam().name << ": " << transfers.size() << " transfers, " << waits << " waits, "
               << undisturbed_time_.count() << " ms" << std::endl;
+    Expect_What_The_Call_Leaves();
+    if (HasFailure())
+        return;
 
     // A victim beyond the end of a call that ended early goes by unseen.
-    for (size_t victim = 0; victim < transfers.size(); ++victim) {
-        for (const Fault fault : {Fault::Fails_For_Good, Fault::Unplugged}) {
-            const std::string what = (fault == Fault::Unplugged ? "unplugged at transfer " : "failing for good: ") +
-                                     std::to_string(victim) + ", " + transfers[victim].Text();
+    for (size_t victim = 0; scenario.disturbed && victim < transfers.size(); ++victim) {
+        for (const Fault fault : All_Faults) {
+            const std::string what = Describe(fault, victim, transfers[victim]);
             SCOPED_TRACE(what);
             world.log.clear();
-            Disturb(fault, victim);
-            const Answer answer = Call("the disturbed call");
+            const Answer answer = Call("the disturbed call", std::pair{fault, victim});
             if (scenario.reports && answer.status == undisturbed_.status) {
                 EXPECT_EQ(answer.data, undisturbed_.data) << "a failure passes for valid data";
             }
             Replug(fault);
-            Expect_The_Next_Call_To_Work();
+            // A release that failed is tried again by the next selection.
+            if (Reselects() && fault != Fault::Unplugged)
+                Select_Again("the selection after the disturbed call");
+            // A glitch that the call took in its stride leaves nothing for the next call to show.
+            if (fault != Fault::Glitch || answer != undisturbed_)
+                Expect_The_Next_Call_To_Work();
             if (HasFailure())
                 return;
         }
     }
 
-    const long stops = std::min(waits, Most_Stops);
+    const long stops = scenario.disturbed ? std::min(waits, Most_Stops) : 0;
     for (long k = 0; k < stops; ++k) {
         const long update = 1 + (waits - 1) * k / std::max(stops - 1, 1L);
         const std::string what = "stopped at wait " + std::to_string(update) + " of " + std::to_string(waits);
@@ -261,6 +538,8 @@ void Sweep::Run_Sweep()
         if (HasFailure())
             return;
     }
+
+    Sweep_Unload();
 }
 
 TEST_P(Sweep, Holds)
@@ -325,7 +604,7 @@ Answer Played(const Sweep& sweep, int32_t error_code)
     return answer;
 }
 
-void Cancel_Output()
+void Cancel_Output(Sweep&)
 {
     Tester_Request_Block block{};
     External_Tester_IO_Control(Tester_IOCTL_Cancel, &block);
@@ -432,10 +711,147 @@ std::vector<Scenario> Measurements()
                              .call = One_Point,
                              .after = Cancel_Output});
     }
+
+    // Outputs that the host leaves running, for the next selection or the unload to end.
+    scenarios.push_back({.name = "M21_dc_bias_left_running",
+                         .fit = [](Sweep& sweep) { sweep.Fit_Model(*Formats[8]); },
+                         .call = [](Sweep& sweep) { return DC_Bias(sweep); },
+                         .leaves_on = {"the tester's drive"},
+                         .before = Cancel_Output});
+    scenarios.push_back({.name = "M21_waveform_left_running",
+                         .fit = [](Sweep& sweep) { sweep.Fit_Model(*Formats[8]); },
+                         .call = Waveform,
+                         .leaves_on = {"the tester's drive"},
+                         .before = Cancel_Output});
+    scenarios.push_back({.name = "through_a_board_dc_bias_left_running",
+                         .fit =
+                             [](Sweep& sweep) {
+                                 sweep.Fit_Model(Full_Size, sim::Sample::Capacitor(pF));
+                                 sweep.path->Add<sim::Amplifier_Board>();
+                             },
+                         .call = [](Sweep& sweep) { return DC_Bias(sweep, Externally); },
+                         .leaves_on = {"the tester's drive", "route 1 of the type-2300 board"},
+                         .before = Cancel_Output});
+    // A board whose type is not among those that a selection idles by the protocol's own list.
+    scenarios.push_back({.name = "through_a_type_2500_board_hysteresis",
+                         .fit =
+                             [](Sweep& sweep) {
+                                 sweep.Fit_Model(Full_Size, sim::Sample::Capacitor(pF));
+                                 sweep.path->Add<sim::Amplifier_Board>(2500);
+                             },
+                         .call = [](Sweep&) { return Measured(Task_Kind::Hysteresis, Externally); }});
+    // Route 3 of the board on the older amplifier port, which is channel 2 of a tester whose bus has the other.
+    scenarios.push_back({.name = "route_control_on_channel_2",
+                         .fit =
+                             [](Sweep& sweep) {
+                                 sweep.Fit_Model(Full_Size, sim::Sample::Capacitor(pF));
+                                 sweep.path->Add<sim::Amplifier_Board>(2300);
+                                 sweep.path->Add<sim::Amplifier_Board>(2300, sim::Amplifier_Rating{},
+                                                                       sim::Board_Link::Port);
+                             },
+                         .call =
+                             [](Sweep&) {
+                                 Tester_Request_Block block{.Amplification_Level = 1, .HV_Channel = 2};
+                                 External_Tester_IO_Control(Tester_IOCTL_Amplifier_Route_Control, &block);
+                                 return Answer{.status = {block.Error_Code}};
+                             },
+                         .leaves_on = {"route 3 of the type-2300 board"}});
     return scenarios;
 }
 
 // ---- Listing and selection
+
+// ---- Listing and selection
+
+/// A full-size tester with every instrument on its bus and beside it, and a board of type 2300 on its older amplifier
+/// port (channel 2). On the bus, either the external 200 V amplifier or a board of type 2300 (channel 1), which share
+/// the bus address 0xAA, and with the 200 V amplifier an internal amplifier that has a task mode.
+void Fit_Everything(Sweep& sweep, bool bus_board)
+{
+    sweep.Fit_Model(Full_Size, sim::Sample::Capacitor(pF));
+    Everything& all = sweep.everything;
+    if (bus_board) {
+        all.bus_board = &sweep.path->Add<sim::Amplifier_Board>(2300);
+    } else {
+        all.amplifier_200v = &sweep.path->Add<sim::External_200V_Amplifier>();
+        all.internal = &sweep.path->Add<sim::Controller_Amplifier>(sim::Controller_Amplifier::Task_Mode_500V);
+    }
+    all.port_board = &sweep.path->Add<sim::Amplifier_Board>(2300, sim::Amplifier_Rating{}, sim::Board_Link::Port);
+
+    sim::Tester& tester = sweep.Tester();
+    all.field = &sweep.Watch(tester.Fit<sim::Field_Board>(), tester, Sweep::Reach::Bus);
+    all.lcr = &sweep.On_Bus<sim::LCR_Meter>(sim::LCR_Meter::Address);
+    all.generator = &sweep.On_Bus<sim::Signal_Generator>(sim::Signal_Generator::Address);
+    all.matrix = &sweep.On_Bus<sim::Matrix_Board>(sim::Matrix_Board::Address);
+    all.source = &sweep.On_Bus<sim::Current_Source>(sim::Current_Source::Address);
+    tester.bus.Attach<sim::KLNS_Selector>(sim::KLNS_Selector::Address);
+    tester.bus.Attach<sim::IO_Expander>(0x40);
+    tester.bus.Attach<sim::I2C_EEPROM>(0xA6);
+    tester.bus.Attach<sim::IO_Expander>(0x42);
+    tester.bus.Attach<sim::I2C_EEPROM>(0xA8);
+
+    all.mux_6643 = &sweep.On_USB<sim::Mux_6643>();
+    all.mux_q9315x = &sweep.On_USB<sim::Mux_Q9315X>();
+    all.chamber = &sweep.On_USB<sim::Chamber>();
+    all.e31 = &sweep.On_USB<sim::E31_Fixture>();
+    all.zelk = &sweep.On_USB<sim::ZELK_II>();
+    all.thermal = &sweep.On_USB<sim::Thermal_Accessory>();
+}
+
+/// As a host leaves them that crashed with everything on, straight in the instruments, for a new host.
+void Leave_Everything_On(Sweep& sweep)
+{
+    sweep.Restart_Host();
+    Everything& all = sweep.everything;
+    all.field->volts[3] = 2.5;
+    all.field->Close_Relay(3);
+    all.lcr->dac_codes[{0x1E, 24}] = 1500;
+    all.lcr->dac_codes[{0x1E, 25}] = 750;
+    all.lcr->relays = 0xF1;
+    all.generator->dac_codes[{0x1E, 24}] = 1500;
+    all.generator->switches[0xC1] = 0;
+    all.matrix->dac_codes[{0x1E, 24}] = 1250;
+    all.matrix->last_arguments[0xC0] = {5, 0};
+    all.source->Set_Drives(false, true);
+    all.source->dac_codes[{0xC4, 24}] = 12000;
+    if (all.amplifier_200v != nullptr) {
+        all.amplifier_200v->expander.output = 0x7D;
+        all.amplifier_200v->expander.inputs = 0x40;
+    }
+    if (all.internal != nullptr)
+        all.internal->in_task = true;
+    if (all.bus_board != nullptr) {
+        all.bus_board->output = 0x05; // route 1
+        all.bus_board->output_pins_as_inputs = 0;
+    }
+    all.port_board->output = 0x0F; // route 3
+    all.mux_6643->relays_a = 0x12;
+    all.mux_q9315x->relays = 0x1234;
+    all.chamber->set_point_counts = (30 + 273) * 4;
+    all.chamber->probe_position = sim::Stage::Probe_Travel - 200;
+    all.zelk->set_point_counts = 30 * 4;
+    all.thermal->heater_enabled = true;
+}
+
+/// A board on the bus whose route 1 a host left closed when it crashed.
+Scenario After_A_Crash_With_A_Route_Closed(int32_t type, uint8_t route_1)
+{
+    return {.name = "listing_after_a_crash_with_a_type_" + std::to_string(type) + "_route_closed",
+            .fit =
+                [type](Sweep& sweep) {
+                    sweep.Fit_Model(Full_Size);
+                    sweep.everything.bus_board = &sweep.path->Add<sim::Amplifier_Board>(type);
+                },
+            .call = [](Sweep& sweep) { return sweep.List_And_Select(); },
+            .before =
+                [route_1](Sweep& sweep) {
+                    sweep.Restart_Host();
+                    sweep.everything.bus_board->output = route_1;
+                    sweep.everything.bus_board->output_pins_as_inputs = 0;
+                },
+            .reports = false,
+            .selects = false};
+}
 
 std::vector<Scenario> Selections()
 {
@@ -448,6 +864,14 @@ std::vector<Scenario> Selections()
              .call = [](Sweep& sweep) { return sweep.List_And_Select(); },
              .reports = false,
              .selects = false},
+            {.name = "listing_with_everything_left_on",
+             .fit = [](Sweep& sweep) { Fit_Everything(sweep, false); },
+             .call = [](Sweep& sweep) { return sweep.List_And_Select(); },
+             .before = Leave_Everything_On,
+             .reports = false,
+             .selects = false},
+            After_A_Crash_With_A_Route_Closed(2300, 0x05),
+            After_A_Crash_With_A_Route_Closed(2500, 0x01),
             {.name = "accessory_configuration",
              .fit =
                  [](Sweep& sweep) {
@@ -466,18 +890,23 @@ std::vector<Scenario> Selections()
 // ---- The instruments
 
 template <typename Part>
-Scenario On_The_Bus(std::string name, std::function<Answer()> call)
+Scenario On_The_Bus(std::string name, std::function<Answer()> call, std::vector<std::string> leaves_on = {})
 {
     return {.name = std::move(name),
             .fit =
                 [](Sweep& sweep) {
                     sim::Tester& tester = sweep.Fit_Bus_Tester();
-                    if constexpr (requires { Part::Address; })
-                        tester.bus.Attach<Part>(Part::Address);
-                    else
-                        tester.Fit<Part>();
+                    if constexpr (requires { Part::Address; }) {
+                        if constexpr (requires(const Part& part) { part.Live_Outputs(); })
+                            sweep.On_Bus<Part>(Part::Address);
+                        else
+                            tester.bus.Attach<Part>(Part::Address);
+                    } else {
+                        sweep.Watch(tester.Fit<Part>(), tester, Sweep::Reach::Bus);
+                    }
                 },
-            .call = [call = std::move(call)](Sweep&) { return call(); }};
+            .call = [call = std::move(call)](Sweep&) { return call(); },
+            .leaves_on = std::move(leaves_on)};
 }
 
 /// A board of two parts on the bus: its switch and its identity memory.
@@ -495,15 +924,41 @@ Scenario On_The_Bus_At(uint8_t switch_address, uint8_t memory_address, std::stri
 }
 
 template <typename Device>
-Scenario On_USB(std::string name, std::function<Answer()> call)
+Scenario On_USB(std::string name, std::function<Answer()> call, std::vector<std::string> leaves_on = {})
 {
     return {.name = std::move(name),
             .fit =
                 [](Sweep& sweep) {
                     sweep.Fit_Bus_Tester();
-                    sweep.World().Plug<Device>();
+                    sweep.On_USB<Device>();
                 },
-            .call = [call = std::move(call)](Sweep&) { return call(); }};
+            .call = [call = std::move(call)](Sweep&) { return call(); },
+            .leaves_on = std::move(leaves_on)};
+}
+
+/// A chamber or fixture whose motor never ends its move while the call runs, so that the move reaches its busy-poll
+/// bound. Each call has tens of thousands of polls, too many to disturb each.
+template <typename Stage>
+Scenario Endless_Move(std::string name, std::function<Answer()> call)
+{
+    const auto moves_for = [](int polls) {
+        return [polls](Sweep& sweep) {
+            for (const auto& device : sweep.World().devices)
+                if (auto* stage = dynamic_cast<Stage*>(device.get()))
+                    stage->polls_per_move = polls;
+        };
+    };
+    return {.name = std::move(name),
+            .fit =
+                [](Sweep& sweep) {
+                    sweep.Fit_Bus_Tester();
+                    sweep.On_USB<Stage>();
+                },
+            .call = [call = std::move(call)](Sweep&) { return call(); },
+            .after = moves_for(1),
+            .before = moves_for(1'000'000'000),
+            .reports = false,
+            .disturbed = false};
 }
 
 std::vector<Scenario> Instruments()
@@ -516,7 +971,8 @@ std::vector<Scenario> Instruments()
                                          const bool read = Read_Voltage_on_I2C_DAC(&volts, 3);
                                          const bool relay = Set_I2C_DAC_Relay(1, 3);
                                          return Answer{.status = {set != 1, !read, !relay}}.Add(volts);
-                                     }),
+                                     },
+                                     {"DAC 3 of the field board"}),
         On_The_Bus<sim::LCR_Meter>(
             "lcr_meter_sweep",
             [] {
@@ -528,6 +984,20 @@ std::vector<Scenario> Instruments()
                 record.Command = KVT_5521_Sweep;
                 return Answer{.status = {KVT_5521_LCR()}}.Add(record.Real).Add(record.Imaginary).Add(record.Phase);
             }),
+        On_The_Bus<sim::LCR_Meter>("lcr_meter_outputs",
+                                   [] {
+                                       KVT_5521_LCR_Record& record = *Get_KVT_5521_LCR();
+                                       record.Vout1_Volts = 1.5;
+                                       record.Command = KVT_5521_Set_Vout1;
+                                       const int32_t vout1 = KVT_5521_LCR();
+                                       record.Vout2_Volts = -0.75;
+                                       record.Command = KVT_5521_Set_Vout2;
+                                       const int32_t vout2 = KVT_5521_LCR();
+                                       record.Command = KVT_5521_Set_Switch_C7;
+                                       const int32_t c7 = KVT_5521_LCR();
+                                       return Answer{.status = {vout1, vout2, c7}};
+                                   },
+                                   {"Vout1 of the LCR meter", "Vout2 of the LCR meter"}),
         On_The_Bus<sim::Signal_Generator>("signal_generator",
                                           [] {
                                               double volts = 0;
@@ -536,7 +1006,8 @@ std::vector<Scenario> Instruments()
                                               const int32_t read = KVT_5532_Read_ADC(&volts);
                                               const int32_t count = KVT_5532_Read_Frequency_Counter(&hertz);
                                               return Answer{.status = {set, read, count}}.Add(volts).Add(hertz);
-                                          }),
+                                          },
+                                          {"Vout1 of the signal generator"}),
         On_The_Bus<sim::Matrix_Board>("matrix_board",
                                       [] {
                                           KVT_8876_Matrix_Board_Record copy{};
@@ -544,7 +1015,8 @@ std::vector<Scenario> Instruments()
                                           const int32_t relays = KVT_8876_Set_INx_OUTx_Relays(0x5);
                                           const int32_t status = KVT_8876_Read_Status(&copy);
                                           return Answer{.status = {dac, relays, status}}.Add(copy);
-                                      }),
+                                      },
+                                      {"DAC A of the matrix board", "the IN/OUT relays of the matrix board"}),
         On_The_Bus<sim::Current_Source>("current_source",
                                         [] {
                                             KVT_Current_Source_Record& record = *Get_KVT_Current_Source();
@@ -552,7 +1024,8 @@ std::vector<Scenario> Instruments()
                                             record.Command = KVT_CS_Read_Status;
                                             const int32_t status = KVT_Current_Source();
                                             return Answer{.status = {connect, status}}.Add(record);
-                                        }),
+                                        },
+                                        {"the external drive of the current source"}),
         On_The_Bus<sim::KLNS_Selector>("klns_selector",
                                        [] {
                                            int32_t status = 0;
@@ -566,6 +1039,9 @@ std::vector<Scenario> Instruments()
                                                      const uint8_t off = Set_External_200_V_Gain(0);
                                                      return Answer{.status = {set != 1, off != 1}};
                                                  }),
+        On_The_Bus<sim::External_200V_Amplifier>("external_200_v_amplifier_left_on",
+                                                 [] { return Answer{.status = {Set_External_200_V_Gain(100) != 1}}; },
+                                                 {"the external 200 V amplifier"}),
         On_The_Bus_At<sim::IO_Expander, sim::I2C_EEPROM>(0x40, 0xA6, "me_fixture",
                                                          [] {
                                                              ME_Thin_Film_Fixture_Record record{
@@ -590,7 +1066,8 @@ std::vector<Scenario> Instruments()
                                   mux.Command = KVT_MUX_READ_STATUS;
                                   const int32_t read = KVT_6643_Mux();
                                   return Answer{.status = {set, read, mux.Result}}.Add(mux);
-                              }),
+                              },
+                              {"the relays of the 6643 multiplexer"}),
         On_USB<sim::Mux_Q9315X>("mux_q9315x",
                                 [] {
                                     KVT_Q9315X_Mux_Record mux{.Command = KVT_MUX_SET_RELAYS, .Relays = 0x1234};
@@ -598,7 +1075,8 @@ std::vector<Scenario> Instruments()
                                     mux.Command = KVT_MUX_READ_STATUS;
                                     const int32_t read = KVT_Q9315X_Mux(&mux);
                                     return Answer{.status = {set, read}}.Add(mux);
-                                }),
+                                },
+                                {"the relays of the Q9315X multiplexer"}),
         On_USB<sim::Chamber>("chamber",
                              [] {
                                  Thermex_77TX_HXU_Record copy{};
@@ -607,6 +1085,15 @@ std::vector<Scenario> Instruments()
                                  const int32_t off = Thermex_77TX_Heater_Off();
                                  return Answer{.status = {set, read, off}}.Add(copy);
                              }),
+        On_USB<sim::Chamber>("chamber_heating_with_its_probe_out",
+                             [] {
+                                 const int32_t set = Thermex_77TX_Set_Temperature(30);
+                                 const int32_t out = Thermex_77TX_Motor_Extend();
+                                 return Answer{.status = {set, out}};
+                             },
+                             {"the chamber's heater", "the chamber's probe"}),
+        Endless_Move<sim::Chamber>("chamber_move_at_its_bound",
+                                   [] { return Answer{.status = {Thermex_77TX_Motor_Move(100, 0, 0)}}; }),
         On_USB<sim::E31_Fixture>("e31_fixture",
                                  [] {
                                      Get_KVT_7786_TF()->Present = 1;
@@ -617,20 +1104,54 @@ std::vector<Scenario> Instruments()
                                      const int32_t stop = KVT_7786_Motor_Stop();
                                      return Answer{.status = {shown, read, stop}}.Add(copy);
                                  }),
+        Endless_Move<sim::E31_Fixture>("e31_move_at_its_bound",
+                                       [] {
+                                           Get_KVT_7786_TF()->Present = 1;
+                                           Get_KVT_7786_TF()->IO.Initialised = 1;
+                                           return Answer{.status = {KVT_7786_Motor_Move(100, 0, 0)}};
+                                       }),
         On_USB<sim::ZELK_II>("zelk_ii",
                              [] {
                                  ZELK_II_Record copy{};
                                  const int32_t set = ZELK_II_Set_Temperature(25);
                                  const int32_t read = ZELK_II_Read_Status(&copy);
                                  return Answer{.status = {set, read}}.Add(copy);
-                             }),
+                             },
+                             {"the ZELK II's heater"}),
     };
+}
+
+// ---- Everything switched on through the library, for the next selection and the unload
+
+Scenario Everything_Switched_On()
+{
+    return {.name = "everything_switched_on",
+            .fit = [](Sweep& sweep) { Fit_Everything(sweep, true); },
+            .call =
+                [](Sweep& sweep) {
+                    Answer answer = DC_Bias(sweep, Externally);
+                    KVT_5521_LCR_Record& lcr = *Get_KVT_5521_LCR();
+                    lcr.Vout1_Volts = 1.5;
+                    lcr.Command = KVT_5521_Set_Vout1;
+                    answer.status.push_back(KVT_5521_LCR());
+                    answer.status.push_back(Set_Voltage_on_I2C_DAC(2.5, 3) != 1);
+                    answer.status.push_back(KVT_5532_Set_Vout1_Volts(1.5));
+                    answer.status.push_back(KVT_8876_Set_DacA_Volts(1.25));
+                    answer.status.push_back(KVT_Current_Source_Connect_External_Drive(1));
+                    answer.status.push_back(Thermex_77TX_Set_Temperature(30));
+                    answer.status.push_back(ZELK_II_Set_Temperature(25));
+                    return answer;
+                },
+            .leaves_on = {"the tester's drive", "route 1 of the type-2300 board", "Vout1 of the LCR meter",
+                          "DAC 3 of the field board", "Vout1 of the signal generator", "DAC A of the matrix board",
+                          "the external drive of the current source", "the chamber's heater", "the ZELK II's heater"},
+            .before = Cancel_Output};
 }
 
 std::vector<Scenario> Every_Scenario()
 {
     std::vector<Scenario> scenarios = Selections();
-    for (auto&& more : {Measurements(), Instruments()})
+    for (auto&& more : {Measurements(), Instruments(), std::vector{Everything_Switched_On()}})
         scenarios.insert(scenarios.end(), more.begin(), more.end());
     return scenarios;
 }

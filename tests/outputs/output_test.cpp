@@ -205,6 +205,20 @@ TEST_F(Output_Test, A_Failed_Transfer_Is_Reported_And_Ends_What_Was_Running)
     }
 }
 
+TEST_F(Output_Test, A_Cancel_Whose_Abort_Fails_Resets_The_Tester)
+{
+    for (const bool waveform : {false, true}) {
+        Connect(Model_Of_Family(101));
+        EXPECT_EQ(waveform ? Outcome(Tester_IOCTL_Waveform, Waveform({1, 3})) : Outcome(Tester_IOCTL_DC_Bias, Bias(2)),
+                  0);
+        world.Fail("OUT 1A");
+        EXPECT_EQ(Outcome(Tester_IOCTL_Cancel, Bias(0)), 0);
+        world.fails = nullptr;
+        Expect_At_Rest();
+        EXPECT_THAT(Take(Event::Vendor_Out), testing::Contains("OUT C2 0000 0000"));
+    }
+}
+
 TEST_F(Output_Test, No_Output_Survives_Unload_However_It_Was_Started)
 {
     Result_Record point{};

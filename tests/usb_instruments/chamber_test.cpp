@@ -57,7 +57,8 @@ TEST_F(Chamber, Its_Reset_Switches_The_Heater_Off_Whichever_Transfer_Fails)
         world.fails = [failing, count = size_t{0}](const Event&) mutable { return count++ == failing; };
         List();
         EXPECT_EQ(device.Set_Point(), -273.0) << transfers[failing].Text();
-        EXPECT_EQ(record.Present != 0, transfers[failing].kind != Event::Descriptor) << transfers[failing].Text();
+        // A descriptor that fails once is read again.
+        EXPECT_NE(record.Present, 0U) << transfers[failing].Text();
         EXPECT_LE(world.Events_Of(Event::Message_Box).size(), 1U);
     }
 }
@@ -368,13 +369,13 @@ TEST_F(Chamber, A_Line_Sent_To_The_Sensor_Marks_It_Busy_Until_A_Status_Says_Othe
         uint32_t busy;
         Trace exchanges;
     } lines[] = {
-        {Thermex_77TX_Get_Philtec_Config, 64, {"AA 0B 2F 67 65 74 43 6F 6E 66 69 67 0A", "CF", "read", Error_Box}},
-        {Thermex_77TX_Get_Philtec_Target, 64, {"AA 03 2F 54 0A", "CF", "read", Error_Box}},
-        {Thermex_77TX_Get_Philtec_Cal_Table, 64, {"AA 0C 2F 67 65 74 43 61 6C 20 6F 75 74 0A", "CF", "read", Error_Box}},
+        {Thermex_77TX_Get_Philtec_Config, 64, {"AA 0B 2F 67 65 74 43 6F 6E 66 69 67 0A", "CF", "read", "CF", "read", Error_Box}},
+        {Thermex_77TX_Get_Philtec_Target, 64, {"AA 03 2F 54 0A", "CF", "read", "CF", "read", Error_Box}},
+        {Thermex_77TX_Get_Philtec_Cal_Table, 64, {"AA 0C 2F 67 65 74 43 61 6C 20 6F 75 74 0A", "CF", "read", "CF", "read", Error_Box}},
         {[] { return Thermex_77TX_Set_Philtec_Offset(0.5); }, 8,
-         {"AA 18 2F 73 65 74 4F 47 6F 66 66 73 65 74 20 76 6F 6C 74 20 30 2E 35 30 30 0A", "CF", "read", Error_Box}},
+         {"AA 18 2F 73 65 74 4F 47 6F 66 66 73 65 74 20 76 6F 6C 74 20 30 2E 35 30 30 0A", "CF", "read", "CF", "read", Error_Box}},
         {[] { return Thermex_77TX_Set_Philtec_Vout(3); }, 8,
-         {"AA 14 2F 73 65 74 56 6F 75 74 20 76 6F 6C 74 20 33 2E 30 30 30 0A", "sleep 200", "CF", "read", Error_Box}},
+         {"AA 14 2F 73 65 74 56 6F 75 74 20 76 6F 6C 74 20 33 2E 30 30 30 0A", "sleep 200", "CF", "read", "CF", "read", Error_Box}},
     };
     // clang-format on
     for (const auto& [command, busy, exchanges] : lines) {
@@ -497,10 +498,19 @@ TEST_F(Chamber, A_Failed_Transfer_Ends_The_Call_With_Its_Own_Code)
             world.log.clear();
             world.Fail("BULK", static_cast<int>(failing));
             EXPECT_EQ(command(), write ? 153 : code == 0xC9 || code == 0xCB ? 154 : 152) << transfers[failing].Text();
+            // After the failure come only its repetitions, and the stops where the motor may be running: a write
+            // that fails whole is made once more, and so is a command whose reply is lost.
             const std::vector<Event> tried = world.Events_Of(Event::USB);
-            ASSERT_THAT(tried, SizeIs(failing + 1 + stops)) << transfers[failing].Text();
-            for (size_t index = failing + 1; index < tried.size(); ++index)
-                EXPECT_THAT(tried[index].Text(), testing::EndsWith(": A4")) << transfers[failing].Text();
+            ASSERT_GT(tried.size(), failing) << transfers[failing].Text();
+            bool stopped = false;
+            for (size_t index = failing + 1; index < tried.size(); ++index) {
+                const std::string text = tried[index].Text();
+                stopped |= text.ends_with(": A4");
+                EXPECT_TRUE(text.ends_with(": A4") || text == transfers[failing].Text() ||
+                            (!write && text == transfers[failing - 1].Text()))
+                    << transfers[failing].Text() << " then " << text;
+            }
+            EXPECT_EQ(stopped, stops > 0) << transfers[failing].Text();
             EXPECT_THAT(world.Events_Of(Event::Message_Box), SizeIs(code == 0xCF));
             device.motor_busy_polls = device.sensor_busy_polls = 0;
         }

@@ -56,11 +56,29 @@ std::optional<uint8_t> Read_Relay_Outputs(uint32_t channel)
     return Read_I2C_Register(expander, Expander::Output);
 }
 
+/// Opening is safe whatever the expander says, so a relay is opened even when making its pins outputs, or reading
+/// them, failed: they may have been made outputs before. One whose outputs could not be read opens with the ADC free.
+bool Open_Relay(uint32_t channel)
+{
+    constexpr auto inputs = static_cast<uint8_t>(~(Relay_Closed | ADC_Released));
+    const I2C_Address expander = Relay_Expander(channel);
+    if (!Probe_I2C_Address(expander))
+        return false;
+    const bool configured = Write_I2C_Register(expander, Expander::Configuration, inputs);
+    const std::optional<uint8_t> outputs = Read_I2C_Register(expander, Expander::Output);
+    const auto opened = static_cast<uint8_t>(outputs.value_or(0xFF) & ~Relay_Closed);
+    return Write_I2C_Register(expander, Expander::Output, opened) && configured && outputs;
+}
+
 bool Set_I2C_Relay_State(bool closed, uint32_t channel)
 {
+    if (!closed) {
+        const bool opened = Open_Relay(channel);
+        platform::Sleep(Settling_Time);
+        return opened;
+    }
     const std::optional<uint8_t> outputs = Read_Relay_Outputs(channel);
-    if (!outputs || !Write_I2C_Register(Relay_Expander(channel), Expander::Output,
-                                        closed ? *outputs | Relay_Closed : *outputs & ~Relay_Closed))
+    if (!outputs || !Write_I2C_Register(Relay_Expander(channel), Expander::Output, *outputs | Relay_Closed))
         return false;
     platform::Sleep(Settling_Time);
     return true;

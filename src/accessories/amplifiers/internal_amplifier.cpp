@@ -228,6 +228,9 @@ void Idle_Internal_PIC_Amplifier()
 {
     if (Host_Options.PIC_Bypass != 0 || !Has_500V_PIC_Amplifier())
         return;
+    // A host that stopped in the middle of a task may have left it in its task mode, which only this ends.
+    if (Amplifier_Is_In(Task_Mode_Group))
+        Set(Task_Mode, Task_Ends);
     Set(State, Parked);
     Set_Polarity(true);
     Current_Amp_Range_Index = No_Amp_Range;

@@ -7,6 +7,14 @@ namespace qmb {
 namespace {
 
 constexpr uint8_t Most_Pipes = 8;
+/// A write that a glitch on the cable failed is made once more, so that a command that switches something off is not
+/// lost to it. Only a write that failed whole is repeated: one that went out in part may have been carried out. The
+/// same goes for the descriptor, without which an instrument would pass for absent and be left as it is.
+constexpr int Write_Tries = 2;
+constexpr int Descriptor_Tries = 2;
+/// A command whose reply was lost is made once more: every command with a reply gives the same when it is repeated,
+/// and a reset that could not read its instrument would leave it as it was.
+constexpr int Exchange_Tries = 2;
 
 constexpr size_t Device_Descriptor_Size = 18;
 constexpr size_t Product_ID_Offset = 10;
@@ -47,7 +55,12 @@ Error::Code Accessory_Link::Send(Accessory_Packet command)
     if (!out_ || command.size() > out_->max_packet_size)
         return kind_.write_failed;
     command.resize(out_->max_packet_size);
-    return device_->Write_Pipe(out_->id, command, timeout_) == command.size() ? Error::None : kind_.write_failed;
+    for (int tries = Write_Tries; tries > 0; --tries) {
+        const platform::Usb_Device::Transferred sent = device_->Write_Pipe(out_->id, command, timeout_);
+        if (sent)
+            return *sent == command.size() ? Error::None : kind_.write_failed;
+    }
+    return kind_.write_failed;
 }
 
 Accessory_Packet Accessory_Link::Receive(std::chrono::milliseconds delay)
@@ -61,15 +74,19 @@ Accessory_Packet Accessory_Link::Receive(std::chrono::milliseconds delay)
     return reply;
 }
 
-Error::Code Accessory_Link::Exchange(Accessory_Packet command, Bytes reply, std::chrono::milliseconds delay)
+Error::Code Accessory_Link::Exchange(const Accessory_Packet& command, Bytes reply, std::chrono::milliseconds delay)
 {
-    if (const Error::Code error = Send(std::move(command)))
-        return error;
-    const Accessory_Packet packet = Receive(delay);
-    if (packet.size() < reply.size())
-        return kind_.read_failed;
-    std::copy_n(packet.begin(), reply.size(), reply.begin());
-    return Error::None;
+    for (int tries = Exchange_Tries; tries > 0; --tries) {
+        // A repetition that does not go out still tells of the lost reply.
+        if (const Error::Code error = Send(command))
+            return tries == Exchange_Tries ? error : kind_.read_failed;
+        const Accessory_Packet packet = Receive(delay);
+        if (packet.size() >= reply.size()) {
+            std::copy_n(packet.begin(), reply.size(), reply.begin());
+            return Error::None;
+        }
+    }
+    return kind_.read_failed;
 }
 
 Error::Code Accessory_Link::Tell(Accessory_Packet command, std::chrono::milliseconds delay)
@@ -83,7 +100,10 @@ Error::Code Accessory_Link::Read_Identity(uint32_t& product_id, uint32_t& device
     if (open_error_ != Error::None)
         return open_error_;
     std::array<uint8_t, Device_Descriptor_Size> descriptor{};
-    if (device_->Read_Descriptor(platform::Descriptor_Type::Device, descriptor) != descriptor.size())
+    bool read = false;
+    for (int tries = Descriptor_Tries; tries > 0 && !read; --tries)
+        read = device_->Read_Descriptor(platform::Descriptor_Type::Device, descriptor) == descriptor.size();
+    if (!read)
         return kind_.read_failed;
     product_id = Load_LE<uint16_t>(descriptor, Product_ID_Offset);
     device_version = Load_LE<uint16_t>(descriptor, Device_Version_Offset);

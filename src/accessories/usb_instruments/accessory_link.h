@@ -61,7 +61,7 @@ public:
     Error::Code Ask(Accessory_Packet command, Layout& reply, std::chrono::milliseconds delay = 0ms)
     {
         static_assert(alignof(Layout) == 1);
-        return Exchange(std::move(command), {reinterpret_cast<uint8_t*>(&reply), sizeof reply}, delay);
+        return Exchange(command, {reinterpret_cast<uint8_t*>(&reply), sizeof reply}, delay);
     }
 
     /// The same for a reply that only acknowledges.
@@ -71,7 +71,7 @@ public:
 
 private:
     void Open(const std::string& path);
-    Error::Code Exchange(Accessory_Packet command, Bytes reply, std::chrono::milliseconds delay);
+    Error::Code Exchange(const Accessory_Packet& command, Bytes reply, std::chrono::milliseconds delay);
 
     Accessory_Kind kind_;
     std::chrono::milliseconds timeout_ = Accessory_Timeout;
