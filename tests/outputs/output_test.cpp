@@ -119,12 +119,7 @@ TEST_F(Output_Test, Family_80_Has_No_Amplified_Waveform_Without_A_Permanent_Ampl
 // board that it can route.
 TEST_F(Output_Test, The_Refusal_Of_An_Amplified_Waveform_Goes_By_The_Tester_That_Is_Driven)
 {
-    Plug_Tester(0xFE65, 7);                          // 80
-    sim::Tester& turned_to = Plug_Tester(0xFE01, 1); // 120
-    Select(0);
-    ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
-    ASSERT_EQ(What_Is_Tester_ID(), 0xFE01);
-    world.log.clear();
+    const sim::Tester& turned_to = Select_Then_Turn_To(0xFE65, 7, 0xFE01, 1); // 80, then 120
 
     const auto request = Waveform({1, -1});
     request->Common.Amplifier_Mode = 2;

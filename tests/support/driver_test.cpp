@@ -69,6 +69,19 @@ void Driver_Test::Select(int position, bool measure_ramp_offsets)
     world.log.clear();
 }
 
+sim::Tester& Driver_Test::Select_Then_Turn_To(uint16_t selected_product, uint16_t selected_version, uint16_t product,
+                                              uint16_t version)
+{
+    Start_Afresh();
+    Plug_Tester(selected_product, selected_version);
+    sim::Tester& turned_to = Plug_Tester(product, version);
+    Select(0);
+    EXPECT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+    EXPECT_EQ(What_Is_Tester_ID(), product);
+    world.log.clear();
+    return turned_to;
+}
+
 Trace Driver_Test::Take(unsigned kinds)
 {
     Trace trace = world.Trace_Of(kinds);

@@ -38,6 +38,10 @@ protected:
     std::vector<std::string> List();
     /// What a host does at its start: load, list and select. The log is empty afterwards.
     void Select(int position = 0, bool measure_ramp_offsets = false);
+    /// Afresh, selects the first of two testers and then lets the small testers' start-up turn to the second, without
+    /// choosing the family again. Gives the tester turned to; the log is empty afterwards.
+    sim::Tester& Select_Then_Turn_To(uint16_t selected_product, uint16_t selected_version, uint16_t product,
+                                     uint16_t version);
 
     /// The events of the given kinds since the last call, as text.
     Trace Take(unsigned kinds);

@@ -177,12 +177,8 @@ TEST_F(Memory, AfterTheSmallTestersStartUpTheMemoryIsReachedAsTheFamilyWordsSayW
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.selected_product << " " << row.selected_version << " then "
                                         << row.turned_to_product << " " << row.turned_to_version);
-        Start_Afresh();
-        Plug_Tester(row.selected_product, row.selected_version);
-        sim::Tester& turned_to = Plug_Tester(row.turned_to_product, row.turned_to_version);
-        Select(0);
-        ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
-        ASSERT_EQ(What_Is_Tester_ID(), row.turned_to_product);
+        sim::Tester& turned_to = Select_Then_Turn_To(row.selected_product, row.selected_version, row.turned_to_product,
+                                                     row.turned_to_version);
         const bool new_layout = What_Is_Tester_USD()->New_EEPROM_Layout != 0;
         const size_t customer_id = new_layout ? 0x1E20 : 0x120;
         turned_to.eeprom.Store(customer_id, Ascii(stored));

@@ -201,13 +201,8 @@ TEST_F(Selection, AWaveformGoesOnAfterTheSmallTestersStartUpOnlyWhereBothFamilie
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.selected_product << " " << row.selected_version << " then "
                                         << row.turned_to_product << " " << row.turned_to_version);
-        Start_Afresh();
-        Plug_Tester(row.selected_product, row.selected_version);
-        sim::Tester& turned_to = Plug_Tester(row.turned_to_product, row.turned_to_version);
-        Select(0);
-        ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
-        ASSERT_EQ(What_Is_Tester_ID(), row.turned_to_product);
-        world.log.clear();
+        sim::Tester& turned_to = Select_Then_Turn_To(row.selected_product, row.selected_version, row.turned_to_product,
+                                                     row.turned_to_version);
 
         Waveform_Request request{};
         request.Common.Waveform_Continue = 1;
