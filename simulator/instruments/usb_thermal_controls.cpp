@@ -29,21 +29,14 @@ Reply ZELK_II::Obey(const Bytes& packet)
     }
 }
 
-namespace {
-
-/// Its set point goes in quarter degrees, high byte first; -273 degrees is off.
-constexpr int ZELK_II_Off = -273 * 4;
-
-} // namespace
-
 std::vector<Live_Output> ZELK_II::Live_Outputs() const
 {
-    if (set_point_counts == 0 || set_point_counts <= ZELK_II_Off)
+    if (set_point_counts <= Off)
         return {};
     return {{.what = "the ZELK II's heater, set to " + std::to_string(set_point_counts / 4) + " degrees",
              .rested_by = [this](const Event& event) {
                  const std::optional<Bytes> packet = event.Packet_To(*this);
-                 return packet && packet->at(0) == 0xC0 && int16_t(packet->at(1) << 8 | packet->at(2)) <= ZELK_II_Off;
+                 return packet && packet->at(0) == 0xC0 && int16_t(packet->at(1) << 8 | packet->at(2)) <= Off;
              }}};
 }
 

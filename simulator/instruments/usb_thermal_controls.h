@@ -10,11 +10,15 @@ class ZELK_II : public Usb_Instrument {
 public:
     ZELK_II();
 
-    /// At rest the heater is off: its set point at -273 degrees or below, or never set.
+    /// Its set point goes in quarter degrees; -273 degrees is off. A set point of 0 degrees is one to heat to.
+    static constexpr int16_t Off = -273 * 4;
+
+    /// At rest the heater is off: its set point at -273 degrees or below.
     [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
 
     Thermocouple thermocouple;
-    int16_t set_point_counts = 0;
+    /// Off from power-up.
+    int16_t set_point_counts = Off;
     /// Of 1024.
     unsigned duty = 0;
     Philtec_Sensor sensor;
