@@ -66,6 +66,12 @@ std::vector<Live_Output> Matrix_Board::Live_Outputs() const
     std::vector<Live_Output> live;
     Add_Unless_At_Rest(live, *this, "DAC A of the matrix board", {0x1E, 24}, 0, 0.001);
     Add_Unless_At_Rest(live, *this, "DAC B of the matrix board", {0x1E, 25}, 10000, 0.0005);
+    // No code for 0.0 V can be made without the calibration. Its pieces are read as every reply of the board is, so a
+    // read that fails for good, or its request, keeps the DACs from their rest as much as their own frames do.
+    for (Live_Output& dac : live)
+        dac.rested_by = [this, frame = std::move(dac.rested_by)](const Event& event) {
+            return frame(event) || event.Reads_I2C(Address) || Probe_Or_Reply_Read(event, Address, {0xC8});
+        };
     const struct {
         const char* name;
         uint8_t command;

@@ -35,11 +35,8 @@ public:
 
     /// At rest, as its reset leaves it or never set: both DACs at 0.0 V, the IN/OUT relays 2, BANK 0 and BUF 15.
     [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
-    /// By a probe, or the read of its identity or of its calibration, without which no DAC code can be made.
-    [[nodiscard]] bool Identified_By(const Event& event) const
-    {
-        return Probe_Or_Reply_Read(event, Address, {0xCF, 0xC8});
-    }
+    /// By a probe, or the read of its identity. Its relays need nothing more; its DACs need its calibration too.
+    [[nodiscard]] bool Identified_By(const Event& event) const { return Probe_Or_Reply_Read(event, Address, {0xCF}); }
 
 private:
     Bytes Execute(uint8_t command, const Bytes& arguments) override;
