@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "simulator/amplifiers/drive_path.h"
@@ -85,8 +86,9 @@ std::string Describe(Fault fault, size_t victim, const Event& transfer)
     return std::string(how) + " at transfer " + std::to_string(victim) + ", " + transfer.Text();
 }
 
-/// When the outputs are looked at.
-enum class Moment { Call, Selection, Unload };
+/// When the outputs are looked at. A listing, which comes before its selection, resets the USB instruments but the e31
+/// fixture; a selection alone resets none of them.
+enum class Moment { Call, Selection, Listing, Unload };
 
 /// Each selection's refresh closes every relay of the field board onto its DAC at 0.0 V, as its last step; only the
 /// unload opens them.
@@ -167,7 +169,8 @@ public:
         Watched watched{.device = &device,
                         .live = [&instrument] { return instrument.Live_Outputs(); },
                         .over_bus = reach == Reach::Bus,
-                        .kept_by_selection = reach == Reach::USB};
+                        .kept_by_selection = reach == Reach::USB,
+                        .kept_by_listing = reach == Reach::USB && std::is_same_v<Instrument, sim::E31_Fixture>};
         if constexpr (requires(const Event& event) { instrument.Identified_By(event); })
             watched.identified_by = [&instrument](const Event& event) { return instrument.Identified_By(event); };
         watched_.push_back(std::move(watched));
@@ -231,6 +234,7 @@ private:
         std::function<bool(const Event&)> identified_by = nullptr;
         bool over_bus = false;
         bool kept_by_selection = false;
+        bool kept_by_listing = false;
     };
 
     /// The call, with the checks that hold after every call however it was disturbed.
@@ -281,8 +285,9 @@ bool Sweep::Tolerated(Moment moment, const Watched& watched, const std::string& 
         return false;
     if (output.starts_with(Closed_By_Every_Selection))
         return true;
-    // A selection resets what is on the bus, but no instrument with a USB link of its own.
-    if (moment == Moment::Selection && watched.kept_by_selection)
+    // A selection resets what is on the bus, but no instrument with a USB link of its own; a listing resets those too.
+    if ((moment == Moment::Selection && watched.kept_by_selection) ||
+        (moment == Moment::Listing && watched.kept_by_listing))
         return true;
     return moment == Moment::Call &&
            std::ranges::any_of(GetParam().leaves_on, [&](const std::string& name) { return output.starts_with(name); });
@@ -378,7 +383,7 @@ void Sweep::Replug(Fault fault)
     // A device that was away is found again as a host finds it.
     if (fault == Fault::Unplugged && GetParam().selects) {
         List_And_Select();
-        Expect_At_Rest(Moment::Selection, "after the selection that finds the device again");
+        Expect_At_Rest(Moment::Listing, "after the listing and selection that find the device again");
     }
 }
 
@@ -469,7 +474,7 @@ void Sweep::Run_Sweep()
     Load();
     if (scenario.selects) {
         List_And_Select();
-        Expect_At_Rest(Moment::Selection, "after the first selection");
+        Expect_At_Rest(Moment::Listing, "after the first listing and selection");
     }
 
     // The first call may leave what the next starts from: an amplification level, a range, a clock.
