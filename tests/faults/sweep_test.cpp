@@ -101,12 +101,7 @@ struct Open_Finding {
     std::vector<std::string_view> transfers;
     std::string_view what;
 };
-/// The chamber's status request, and the read of every reply.
-const std::vector<std::string_view> Chamber_Status{"BULK OUT 01: CF", "BULK IN 81 [64]"};
 const Open_Finding Open_Findings[] = {
-    {"the chamber's probe", Chamber_Status,
-     "with its status unreadable, the sensor's configuration cannot be fetched and passes for a sensor of another "
-     "model (179), which marks the chamber absent, so that its reset skips the retract"},
     {"the chamber's probe",
      {"BULK OUT 01: A7 89 FE"},
      "a move whose speed command fails is not sent, so a retract that cannot set its speed leaves the probe out"},

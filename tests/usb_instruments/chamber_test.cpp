@@ -92,6 +92,40 @@ TEST_F(Chamber, Its_Reset_Retracts_The_Probe_Whichever_Step_After_The_Calibratio
     }
 }
 
+// A status that cannot be read says nothing of whether the chamber is initialised, which its reset has just told it to
+// be: the motor is set up and the probe retracted all the same, and the failure is the exchange's, not the sensor's.
+TEST_F(Chamber, Its_Reset_Retracts_The_Probe_Although_No_Status_Can_Be_Read)
+{
+    const struct {
+        Event::Kind transfer;
+        int32_t error;
+    } failures[] = {{Event::Bulk_Out, 153}, {Event::Bulk_In, 152}};
+    for (const auto& [transfer, error] : failures) {
+        world.fails = nullptr;
+        List();
+        ASSERT_EQ(Thermex_77TX_Motor_Extend(), 0);
+        device.set_point_counts = 1400;
+        device.initialised = false;
+        world.log.clear();
+        // From the first status on, every status packet fails for good, or every reply.
+        world.fails = [transfer, status_sent = false](const Event& event) mutable {
+            const bool status = event.kind == Event::Bulk_Out && event.data.at(0) == 0xCF;
+            status_sent |= status;
+            return status_sent && event.kind == transfer && (status || transfer == Event::Bulk_In);
+        };
+        List();
+        world.fails = nullptr;
+
+        EXPECT_THAT(Take_Exchanges(),
+                    Has_In_Order({"A8 80", "A1 03", "A7 90 E8", Heater_Off, "A7 89 FE", "A2 0A FF FF", "A4"}))
+            << error;
+        EXPECT_EQ(device.Set_Point(), -273.0) << error;
+        EXPECT_TRUE(device.Probe_Retracted() || device.probe_stopped) << error;
+        EXPECT_NE(record.Present, 0U) << error;
+        EXPECT_EQ(record.Status.Last_Error, error);
+    }
+}
+
 TEST_F(Chamber, Heats_Without_A_Sensor_And_Warns_Only_After_The_Heater_Is_Off)
 {
     device.sensor.connected = false;

@@ -259,9 +259,14 @@ Error::Code Read_Sensor(Stage& stage)
     return Error::None;
 }
 
+/// Once told to initialise, the chamber is taken as initialised until a status says otherwise: a status that cannot be
+/// read then must not keep the motor's set-up and the probe's retract from being sent.
 Error::Code Initialise(Stage& stage)
 {
-    return stage.Send(Stage_Commands::Initialise, {Initialise_Argument, 0, 0, 0});
+    const Error::Code error = stage.Send(Stage_Commands::Initialise, {Initialise_Argument, 0, 0, 0});
+    if (error == Error::None)
+        stage.Take_As_Initialised_Until_A_Status();
+    return error;
 }
 
 /// An error that the chamber reports of itself is no failure of the reset.

@@ -86,7 +86,7 @@ void Stage::Show_Warning()
 Error::Code Stage::Require_Initialised(const char* message)
 {
     // A status sets both; a host that marks the fixture itself may set either.
-    if (io_.Initialised != 0 || (status_.Status_Byte & Initialised) != 0)
+    if (initialised_unread_ || io_.Initialised != 0 || (status_.Status_Byte & Initialised) != 0)
         return Error::None;
     Warn(message != nullptr ? message : model_.not_initialised_message);
     return Refuse(Error::Chamber_Not_Initialized);
@@ -144,6 +144,7 @@ Status_Result Stage::Poll_Status()
         return {.failure = Note(error)};
 
     const Stage_Readings& readings = reply.readings;
+    initialised_unread_ = false;
     command_ = readings.echo;
     status_.Status_Word = readings.status_word;
     status_.Status_Byte = readings.status_byte;

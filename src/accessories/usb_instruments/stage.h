@@ -149,6 +149,9 @@ public:
     void Mark_Absent() { present_ = 0; }
     /// `message` replaces the model's own.
     Error::Code Require_Initialised(const char* message = nullptr);
+    /// For a reset that has told the stage to initialise: until a status of the call has been read, the stage is taken
+    /// as initialised, rather than as not initialised by a status bit that was cleared or read before.
+    void Take_As_Initialised_Until_A_Status() { initialised_unread_ = true; }
 
     /// Fills in the record's presence and device version.
     Error::Code Identify();
@@ -212,6 +215,7 @@ private:
     /// The outcome of the call's last command; none while it has given the stage none.
     std::optional<Error::Code> last_outcome_;
     const char* warning_ = nullptr;
+    bool initialised_unread_ = false;
 
     uint32_t& present_;
     uint32_t& device_version_;
