@@ -1718,7 +1718,8 @@ int32_t QMB_CALL Thermex_77TX_Heater_Off(void);
 int32_t QMB_CALL Thermex_77TX_Set_KpKiKd(const double* kp, const double* ki, const double* kd);
 /** Direction 0 extends, 1 retracts. Mode 6 runs to the end of the travel. Gives 157 for negative steps. */
 int32_t QMB_CALL Thermex_77TX_Motor_Move(int32_t steps, int32_t direction, int32_t mode);
-/** These two run to the end of the travel and 200 steps back. */
+/** These two run to the end of the travel and 200 steps back. A move whose speed cannot be set is not made, but for the
+ *  retract's run to the end: it goes in at the speed set before and gives the speed's failure, without the way back. */
 int32_t QMB_CALL Thermex_77TX_Motor_Extend(void);
 int32_t QMB_CALL Thermex_77TX_Motor_Retract(void);
 int32_t QMB_CALL Thermex_77TX_Motor_Stop(void);

@@ -94,18 +94,6 @@ enum class Moment { Call, Selection, Listing, Unload };
 /// unload opens them.
 constexpr std::string_view Closed_By_Every_Selection = "relay ";
 
-/// What the sweep has found and is not mended yet: an output that a
-/// transfer failing for good leaves live. The sweep lets each pass, and says so, until its mend lands.
-struct Open_Finding {
-    std::string_view output;
-    std::vector<std::string_view> transfers;
-    std::string_view what;
-};
-const Open_Finding Open_Findings[] = {
-    {"the chamber's probe",
-     {"BULK OUT 01: A7 89 FE"},
-     "a move whose speed command fails is not sent, so a retract that cannot set its speed leaves the probe out"},
-};
 /// The instruments of a tester that has everything on its bus and beside it, so that each can be switched on.
 struct Everything {
     sim::Field_Board* field = nullptr;
@@ -298,16 +286,7 @@ std::vector<std::string> Sweep::Left_Live(Moment moment) const
         if (!watched.device->plugged_in || (waiving && out_of_reach_.contains(k)))
             continue;
         for (const sim::Live_Output& output : watched.live()) {
-            if (Tolerated(moment, watched, output.what) || (waiving && output.rested_by(*stuck_)))
-                continue;
-            const auto open = std::ranges::find_if(Open_Findings, [&](const Open_Finding& finding) {
-                return waiving && output.what.starts_with(finding.output) &&
-                       std::ranges::find(finding.transfers, stuck_->Text()) != finding.transfers.end();
-            });
-            if (open != std::end(Open_Findings))
-                std::cout << "open finding: " << output.what << " with " << stuck_->Text()
-                          << " failing for good: " << open->what << std::endl;
-            else
+            if (!Tolerated(moment, watched, output.what) && !(waiving && output.rested_by(*stuck_)))
                 live.push_back(output.what);
         }
     }

@@ -126,6 +126,47 @@ TEST_F(Chamber, Its_Reset_Retracts_The_Probe_Although_No_Status_Can_Be_Read)
     }
 }
 
+// At the speed set before, a retract still brings the probe in, which is safer than leaving it out, and the call says
+// that the speed was not set; it backs off no more. Any other move whose speed cannot be set is not made.
+TEST_F(Chamber, A_Retract_Whose_Speed_Cannot_Be_Set_Runs_In_All_The_Same)
+{
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+        bool moves;
+    } calls[] = {
+        {"the retract", Thermex_77TX_Motor_Retract, true},
+        {"the reset",
+         [&] {
+             List();
+             return record.Status.Last_Error;
+         },
+         true},
+        {"the extend", Thermex_77TX_Motor_Extend, false},
+    };
+    for (const auto& [what, call, moves] : calls) {
+        world.fails = nullptr;
+        Start();
+        device.probe_position = sim::Stage::Probe_Travel / 2;
+        world.log.clear();
+        world.fails = [](const Event& event) {
+            return event.kind == Event::Bulk_Out && event.Text().ends_with("A7 89 FE");
+        };
+        EXPECT_EQ(call(), 153) << what;
+        world.fails = nullptr;
+
+        const Trace trace = Take_Exchanges();
+        EXPECT_THAT(trace, testing::Contains("A7 89 FE")) << what;
+        if (moves) {
+            EXPECT_THAT(trace, Has_Run({"A7 89 FE", "A2 0A FF FF", "CF", "read"})) << what;
+        }
+        EXPECT_THAT(trace, testing::Contains(testing::StartsWith("A2")).Times(moves ? 1 : 0)) << what;
+        EXPECT_EQ(device.Probe_Retracted(), moves) << what;
+        EXPECT_EQ(device.probe_position == sim::Stage::Probe_Travel / 2, !moves) << what;
+        EXPECT_EQ(record.Status.Last_Error, 153) << what;
+    }
+}
+
 TEST_F(Chamber, Heats_Without_A_Sensor_And_Warns_Only_After_The_Heater_Is_Off)
 {
     device.sensor.connected = false;

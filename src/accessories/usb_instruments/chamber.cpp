@@ -163,7 +163,14 @@ Error::Code Set_Step_Period(Stage& stage, uint16_t ticks)
     return stage.Send(Stage_Commands::Motor_Speed, {Byte_Of(reload, 0), Byte_Of(reload, 1), 0, 0});
 }
 
-Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t mode)
+/// What a move does when its speed cannot be set.
+enum class Without_Speed {
+    Refused, ///< it is not made, since its steps would not take the time that they were asked to take
+    Made,    ///< it is made at the speed set before, and the speed's failure is returned
+};
+
+Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t mode,
+                       Without_Speed without_speed = Without_Speed::Refused)
 {
     if (const Error::Code error = stage.Require_Initialised())
         return error;
@@ -174,21 +181,25 @@ Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t m
     const uint8_t flags = (microsteps ? Motor_Microsteps : 0) | (mode == Counted_Mode ? Motor_Mode_1_Flags : 0);
     const auto count =
         static_cast<uint16_t>(std::min(steps * (microsteps ? Microsteps_Per_Step : 1), Most_Counted_Steps));
-    if (const Error::Code error = Set_Step_Period(stage, microsteps ? Microstep_Ticks : Whole_Step_Ticks))
-        return error;
+    const Error::Code speed = Set_Step_Period(stage, microsteps ? Microstep_Ticks : Whole_Step_Ticks);
+    if (speed != Error::None && without_speed == Without_Speed::Refused)
+        return speed;
+    const auto first_failure = [speed](Error::Code error) { return speed != Error::None ? speed : error; };
     if (const Error::Code error = stage.Move_Motor(direction, flags, mode == Full_Travel_Mode ? Endless_Steps : count))
-        return error;
+        return first_failure(error);
 
     if ((Chamber.Status.Status_Word & End_Of_Travel_Bit) != 0)
-        return Error::None;
+        return speed;
     const Error::Code error = stage.Send(Stage_Commands::Motor_Enable, {0});
-    return error != Error::None ? error : stage.Send(Stage_Commands::Motor_Enable, {1});
+    return first_failure(error != Error::None ? error : stage.Send(Stage_Commands::Motor_Enable, {1}));
 }
 
-/// Runs to the end of the travel and backs off from it.
+/// Runs to the end of the travel and backs off from it. At whatever speed was set before, a retract still brings the
+/// probe in, which is safer than leaving it out; it then ends with the speed's failure, short of the back-off.
 Error::Code Travel(Stage& stage, int32_t direction)
 {
-    if (const Error::Code error = Move_Motor(stage, Endless_Steps, direction, Full_Travel_Mode))
+    const Without_Speed without_speed = direction == Retract ? Without_Speed::Made : Without_Speed::Refused;
+    if (const Error::Code error = Move_Motor(stage, Endless_Steps, direction, Full_Travel_Mode, without_speed))
         return error;
     return Move_Motor(stage, Back_Off_Steps, direction == Extend ? Retract : Extend, Counted_Mode);
 }
