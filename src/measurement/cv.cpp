@@ -44,10 +44,7 @@ Error::Code Check_Wait(Tester_Request_Block& request, int32_t wait, const Tester
 {
     if (wait < limits.Min)
         return Refuse_With_Limit(request, too_short, limits.Min);
-    // A negative wait is too long while its whole milliseconds lie below the longest; a wait of 0 is never too long.
-    const int64_t whole_ms = wait / Ticks_Per_ms;
-    const bool too_far = wait > 0 ? whole_ms > limits.Max_ms : wait < 0 && whole_ms < limits.Max_ms;
-    return too_far ? too_long : Error::None;
+    return Beyond_Longest(wait, limits.Max_ms) ? too_long : Error::None;
 }
 
 /// The result of a step, in sense counts, from the samples of its good points.

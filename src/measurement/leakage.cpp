@@ -19,6 +19,13 @@
 namespace qmb {
 namespace {
 
+/// Whether a soak or a measurement time is below a model's shortest. A positive one is below a positive shortest only;
+/// a negative one is below any positive shortest, and below a negative shortest that lies under it.
+bool Below_Shortest(int64_t value, int64_t shortest)
+{
+    return value > 0 ? shortest > 0 && value < shortest : shortest > 0 || (shortest < 0 && value > shortest);
+}
+
 Error::Code Check_Soak(const Leakage_Request& request)
 {
     const Tester_Capability_Record& tester = Selected_Capabilities();
@@ -31,18 +38,9 @@ Error::Code Check_Soak(const Leakage_Request& request)
 
     if (soak == 0)
         return Error::None;
-    const Tester_Delay_Limits& limits = tester.Leakage_Soak;
-    const int64_t whole_ms = soak / Ticks_Per_ms;
-    if (soak > 0) {
-        if (limits.Min > 0 && soak < limits.Min)
-            return Error::Soak_Too_Short;
-        return whole_ms > limits.Max_ms ? Error::Soak_Too_Long : Error::None;
-    }
-    // A negative soak is too short for a positive shortest, or for a negative one below it; and too long while its
-    // whole milliseconds lie below the longest.
-    if (limits.Min > 0 || (limits.Min < 0 && limits.Min < soak))
+    if (Below_Shortest(soak, tester.Leakage_Soak.Min))
         return Error::Soak_Too_Short;
-    return whole_ms < limits.Max_ms ? Error::Soak_Too_Long : Error::None;
+    return Beyond_Longest(soak, tester.Leakage_Soak.Max_ms) ? Error::Soak_Too_Long : Error::None;
 }
 
 /// Whether the drive would still be on its way to the voltage when the soak is over.
@@ -107,11 +105,9 @@ private:
             return Error::Too_Many_Points;
         if (request_.Measurement_Time == 0)
             return Error::Clock_Zero;
-        // A negative time is too short for a positive shortest, or while it lies above a negative one.
         const int64_t time = points * request_.Measurement_Time;
-        const int32_t shortest = clock.Min_Leakage_Time;
-        if (time > 0 ? shortest > 0 && time < shortest : shortest > 0 || (shortest < 0 && time > shortest))
-            return Refuse_With_Limit(common_, Error::Leakage_Time_Too_Short, shortest);
+        if (Below_Shortest(time, clock.Min_Leakage_Time))
+            return Refuse_With_Limit(common_, Error::Leakage_Time_Too_Short, clock.Min_Leakage_Time);
         if (request_.Measurement_Time / Ticks_Per_us * points > clock.Max_Leakage_us)
             return Error::Leakage_Period_Too_Long;
         // Its length, taken as unsigned, is more than any tester can run.

@@ -21,4 +21,12 @@ constexpr int64_t In_Tens_Of_us(int32_t milliseconds)
     return int64_t{milliseconds} * 100;
 }
 
+/// Whether a wait in 10 ns is beyond a model's longest, in whole milliseconds. A negative wait is beyond it while its
+/// whole milliseconds lie below the longest; a wait of 0 never is.
+constexpr bool Beyond_Longest(int64_t wait, int32_t longest_ms)
+{
+    const int64_t whole_ms = wait / Ticks_Per_ms;
+    return wait > 0 ? whole_ms > longest_ms : wait < 0 && whole_ms < longest_ms;
+}
+
 } // namespace qmb
