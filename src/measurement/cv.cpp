@@ -129,8 +129,9 @@ private:
         timing_ = *timing;
         layout_ = CV_Table(timing_);
 
+        // Without points a step is only moved to: a sweep of the bias alone.
         const int64_t samples = request_.CV_Points_Per_Step * int64_t{CV_Samples_Per_Point};
-        if (samples < 1 || request_.Bias_Step_Count < 0 || layout_.Words() > Max_Stream_Entries ||
+        if (samples < 0 || request_.Bias_Step_Count < 0 || layout_.Words() > Max_Stream_Entries ||
             samples + request_.Bias_Step_Count > std::ssize(Record_Area()))
             return Error::Too_Many_Points;
         table_ = Table_Area().first(static_cast<size_t>(layout_.Words()));

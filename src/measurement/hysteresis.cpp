@@ -154,8 +154,9 @@ private:
         if (vibrometer_ && !vibrometer_->Select_First_Output())
             return Error::Accessory_Access_Failed;
 
+        // A negative period is one of more than 2^31 ticks, even when the sweep's length rounds to 0 us.
         const int64_t length_us = request_.Point_Count * Time_Step() / Ticks_Per_us;
-        if (length_us > Selected_Capabilities().Max_Task_Length)
+        if (Time_Step() < 0 || length_us > Selected_Capabilities().Max_Task_Length)
             return Error::Hysteresis_Period_Too_Long;
         if (const Error::Code failure = Set_Up())
             return failure;

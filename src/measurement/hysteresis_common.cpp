@@ -25,7 +25,8 @@ Error::Code Check_Hysteresis_Points(const Hysteresis_Request& request)
         return Error::Hysteresis_Period_Too_Short;
     if (request.Point_Count > clock.max_points)
         return Error::Too_Many_Points;
-    if (request.Period_Per_Point <= 0)
+    // A negative period passes here: the sweep then counts as longer than any task.
+    if (request.Period_Per_Point == 0)
         return Error::Clock_Zero;
     if (request.Period_Per_Point / Ticks_Per_us * request.Point_Count > clock.limits.Max_Length_us)
         return Error::Clock_Too_Long;

@@ -16,10 +16,10 @@ Error::Code Check_Hysteresis_Delay(const Hysteresis_Request& request);
 /// The number of points and their period, against the limits of the clock that is selected.
 Error::Code Check_Hysteresis_Points(const Hysteresis_Request& request);
 
-/// In 10 ns.
+/// In 10 ns. The period counts as unsigned, so a negative one makes a sweep too long to run.
 constexpr int64_t Sweep_Length(const Hysteresis_Request& request)
 {
-    return int64_t{request.Point_Count} * request.Period_Per_Point;
+    return int64_t{request.Point_Count} * static_cast<uint32_t>(request.Period_Per_Point);
 }
 
 constexpr Run_Shape Sweep_Shape(const Hysteresis_Request& request)

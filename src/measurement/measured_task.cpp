@@ -12,6 +12,7 @@
 #include "common/export_guard.h"
 #include "common/run_state.h"
 #include "measurement/task_setup.h"
+#include "measurement/tasks.h"
 #include "measurement/time_units.h"
 #include "platform/host.h"
 #include "tester/dispatch.h"
@@ -102,10 +103,12 @@ void Measured_Task::Drive_Sample()
             Guarded([this] { Release_Amplifiers(common_); });
     });
 
-    common_.Attempt_Count = 0;
+    if (!traits_.clears_attempts_when_prepared)
+        common_.Attempt_Count = 0;
     prepared = Prepare_Amplifier_For_Task(common_, largest_drive_code_);
     if (!prepared)
         return;
+    common_.Attempt_Count = 0;
     common_.Error_Code = Begin_Internal_PIC_Amp_Task(common_.Amplifier_Mode);
     if (common_.Error_Code != Error::None) {
         // An amplifier that missed its task mode may be in any state of its supply: it is parked, as after a fault.
@@ -116,7 +119,10 @@ void Measured_Task::Drive_Sample()
 
     if (traits_.play_only) {
         Acquire_Afresh();
-        Report_Unranged_Result();
+        Pulse_Sync = false;
+        // Without results the level has no verdict to give. A run that could not be played still fails.
+        if (common_.Error_Code == Error::None && Is_Hard(result_))
+            common_.Error_Code = result_;
         return;
     }
     Cycle();

@@ -20,7 +20,10 @@ struct Task_Traits {
     bool limits_level = true;    ///< A level above the model's highest is lowered.
     bool remembers_level = true; ///< The level reached becomes Last_Amplification_Level.
     bool lcr_mode = false;
-    /// One acquisition and no results. The internal amplifier and the chamber are left as for a running task.
+    /// Attempt_Count is cleared once the amplifier is prepared, so that a refusal leaves the host's count.
+    bool clears_attempts_when_prepared = false;
+    /// One acquisition and no results, nor a verdict on the level. The internal amplifier and the chamber are left as
+    /// for a running task.
     bool play_only = false;
 };
 

@@ -103,6 +103,7 @@ public:
         : Measured_Task(request.Common,
                         {.task_code = Task::Pulse,
                          .limits_level = Host_Options.Keep_Unclamped_Level == 0 || !Family_Is(Family_48),
+                         .clears_attempts_when_prepared = true,
                          .play_only = play_only}),
           request_(request), play_only_(play_only)
     {
@@ -277,7 +278,8 @@ private:
 
 void Execute_Pulse_Task(Pulse_Request& request)
 {
-    Pulse_Task(request, std::exchange(Pulse_Sync, false)).Execute();
+    // The sync is used up by the run that plays it, not by a request that is refused.
+    Pulse_Task(request, Pulse_Sync).Execute();
 }
 
 } // namespace qmb

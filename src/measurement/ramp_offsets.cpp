@@ -59,9 +59,8 @@ void Measure_Ramp_Offsets()
     const Tester_Capability_Record& tester = Selected_Capabilities();
     const auto top = std::min(tester.Max_Amplification_Level, static_cast<int32_t>(Ramp_Offset_Table.size()) - 1);
     for (int32_t level = 0; level <= top; ++level) {
+        // A stop ends only this level's runs: the other levels are measured all the same.
         const Compensation_Outcome outcome = Rest_At_Level(level);
-        if (Is_Stop(outcome.result))
-            return;
         if (outcome.points.empty())
             continue;
 

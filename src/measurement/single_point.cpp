@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gsl/util>
+#include <utility>
 
 #include "accessories/amplifiers/task_preparation.h"
 #include "common/run_state.h"
@@ -50,9 +51,8 @@ Series Read_Series(const DC_Table& table, int32_t level, Result_Record& point)
     platform::Sleep(1000ms);
     Series series;
     while (series.accepted < Readings_Per_Point && series.level_step == 0) {
+        // A reading that fails is tried at the next level, as one over range is: only at the last does it end the read.
         series.status = Take_Reading(table, point);
-        if (Is_Hard(series.status))
-            break;
         const int64_t magnitude = std::abs(int64_t{point.Charge});
         if (magnitude > Largest_Reading || series.status != Error::None) {
             series.level_step = 1;
@@ -113,17 +113,25 @@ bool Read_Single_Point(DC_Bias_Request& request, Result_Record& point)
         return false;
 
     // The bias stays on only after a good point. A current that is merely out of range leaves the amplifier in its
-    // range, on which the host's next point counts.
+    // range, on which the host's next point counts. A failed point has its drive at rest before the amplifier is
+    // asked for a fault.
     bool healthy = false;
-    const auto make_safe = gsl::finally([&] {
-        if (!healthy || common.Error_Code == Error::Read_Back_Failed)
-            Shut_Output_Down(common);
-        else if (common.Error_Code != Error::None)
+    bool rested = false;
+    const auto rest = [&] {
+        if (!std::exchange(rested, true))
             Stop_Drive();
+    };
+    const auto make_safe = gsl::finally([&] {
+        if (common.Error_Code != Error::None || !healthy)
+            rest();
+        if (!healthy || common.Error_Code == Error::Read_Back_Failed)
+            Release_Amplifiers(common);
     });
     platform::Sleep(20ms);
     const bool read = Read_At_Suitable_Level(request, table, point);
     Single_Point_Level = common.Amplification_Level;
+    if (common.Error_Code != Error::None)
+        rest();
     healthy = read && !Check_Amplifier_Fault_During_Task(common);
     return healthy;
 }

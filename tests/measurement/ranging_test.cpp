@@ -398,16 +398,16 @@ TEST_F(Ramp_Offsets, ALevelWhoseRangeCannotBeSetIsNotRunAndKeepsNone)
     EXPECT_EQ(Offset_Left(1), 1);
 }
 
-TEST_F(Ramp_Offsets, ALevelThatFailsKeepsNoneAndAStopEndsTheRest)
+TEST_F(Ramp_Offsets, ALevelThatFailsOrIsStoppedKeepsNoneAndTheOthersAreMeasured)
 {
     Select_With_Offsets(46, [this](int level) {
         world.fails = [level](const Event& event) { return level == 1 && event.Text().starts_with("IN 29"); };
     });
-    EXPECT_THAT((std::array{Offset_Left(0), Offset_Left(1), Offset_Left(2)}), ElementsAre(0, 2, 0));
+    EXPECT_THAT((std::array{Offset_Left(0), Offset_Left(1), Offset_Left(2), Offset_Left(3)}), ElementsAre(0, 2, 0, 0));
 
     Select_With_Offsets(46, [this](int level) { world.stop_window.updates_until_press = level == 1; });
-    EXPECT_EQ(sequencer->runs.back().task.level_byte, 1);
-    EXPECT_THAT((std::array{Offset_Left(0), Offset_Left(1), Offset_Left(2)}), ElementsAre(0, 2, 3));
+    EXPECT_EQ(sequencer->runs.back().task.level_byte, What_Is_Tester_USD()->Max_Amplification_Level);
+    EXPECT_THAT((std::array{Offset_Left(0), Offset_Left(1), Offset_Left(2), Offset_Left(3)}), ElementsAre(0, 2, 0, 0));
 }
 
 } // namespace

@@ -239,7 +239,7 @@ TEST_F(Refusals, CV)
             {"long delay", 43, [](R& r) { r.CV_Delay = INT_MAX; }},
             {"short soak", 60, [](R& r) { r.CV_Soak_Period = -1; }, 100},
             {"long soak", 61, [](R& r) { r.CV_Soak_Period = INT_MAX; }},
-            {"no points", 44, [](R& r) { r.CV_Points_Per_Step = 0; }},
+            {"negative points", 44, [](R& r) { r.CV_Points_Per_Step = -1; }},
             {"too many points", 44, [](R& r) { r.CV_Points_Per_Step = INT_MAX; }},
             {"negative steps", 44, [](R& r) { r.Bias_Step_Count = -1; }},
             {"too many steps", 44, [](R& r) { r.Bias_Step_Count = INT_MAX; }},
@@ -284,6 +284,17 @@ TEST_F(Refusals, WhatTheModelCannotHoldOrTime)
         Connect(Model_Of_Family(48));
         row.limit(*What_Is_Tester_USD());
         EXPECT_EQ(Measure(row.kind).common.Error_Code, row.code);
+        EXPECT_EQ(Driven_Runs(), 0);
+    }
+}
+
+// The period counts as unsigned, so that a negative one is longer than any task that a tester can run.
+TEST_F(Refusals, ANegativeHysteresisPeriodIsTooLong)
+{
+    Connect(Model_Of_Family(101));
+    for (const int32_t period : {-1, -Millisecond, INT_MIN}) {
+        SCOPED_TRACE(period);
+        EXPECT_EQ(Run(Hysteresis(Triangle(1), period)), 26);
         EXPECT_EQ(Driven_Runs(), 0);
     }
 }

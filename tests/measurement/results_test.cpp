@@ -148,9 +148,88 @@ TEST_F(Results, SyncPulseIsPlayedOnceAndLeavesTheRequest)
     EXPECT_EQ(Run(request), 7);
     world.fails = nullptr;
 
-    Pulse_is_Sync();
-    EXPECT_EQ(Run(Pulses({}, Millisecond)), 44);
     EXPECT_NEAR(Input_Volts(At_Level_2(Task_Kind::Pulse).results[0].Charge), 1, 1e-3);
+}
+
+TEST_F(Results, ARefusedPulseLeavesTheSyncForTheNextOne)
+{
+    using R = Pulse_Request;
+    const struct {
+        const char* what;
+        int32_t code;
+        void (*spoil)(R&);
+    } rows[] = {
+        {"six pulses", 44, [](R& r) { r.Pulse_Count = 6; }},
+        {"narrow", 21, [](R& r) { r.Pulses[0].Pulse_Width = 30; }},
+        {"wide", 20, [](R& r) { r.Pulses[0].Pulse_Width = 1001 * Millisecond; }},
+        {"short delay", 42, [](R& r) { r.Pulses[0].Pulse_Delay = 99; }},
+        {"level", 6, [](R& r) { r.Pulses[0].Pulse_Level = INT_MIN; }},
+        {"reference", 70,
+         [](R& r) { What_Is_Tester_USD()->Reference_Resistor = 0, r.Common.Internal_Reference_2 = 1; }},
+        {"amplifier", 31, [](R& r) { r.Common.Amplifier_Mode = -1; }},
+    };
+    for (const auto& [what, code, spoil] : rows) {
+        SCOPED_TRACE(what);
+        Connect(Model_Of_Family(101), sim::Sample::Capacitor(280 * pF));
+        Pulse_is_Sync();
+        const auto refused = Pulses({2}, Millisecond);
+        spoil(*refused.get());
+        EXPECT_EQ(Run(refused), code);
+        EXPECT_TRUE(sequencer->runs.empty());
+
+        const auto played = Pulses({2}, Millisecond);
+        EXPECT_EQ(Run(played), 0);
+        EXPECT_EQ(sequencer->runs.size(), 1U) << "one acquisition, without a reference pass";
+        EXPECT_EQ(played->Pulses[0].Pulse_Width, Millisecond) << "and no results";
+        EXPECT_NEAR(Input_Volts(At_Level_2(Task_Kind::Pulse).results[0].Charge), 1, 1e-3);
+    }
+}
+
+TEST_F(Results, ASyncPulseGivesNoVerdictOnItsLevelButItsFailures)
+{
+    // At level 0 the integrator overflows, which the search would answer with a higher level.
+    const auto overflowing = [] {
+        auto request = Pulses({2}, Millisecond);
+        request->Common.Auto_Amplification = 1;
+        request->Common.Amplification_Level = 0;
+        return request;
+    };
+    EXPECT_EQ(Run(overflowing()), 0);
+    EXPECT_GT(sequencer->runs.size(), 2U);
+
+    Pulse_is_Sync();
+    EXPECT_EQ(Run(overflowing()), 0);
+    Pulse_is_Sync();
+    What_Is_Tester_USD()->Max_Task_Length = 1;
+    EXPECT_EQ(Run(overflowing()), 28);
+}
+
+TEST_F(Results, APulseKeepsTheHostsAttemptCountUntilItsAmplifierIsPrepared)
+{
+    const auto refused = [](Tester_Request_Block& head) {
+        head.Amplifier_Mode = -1;
+        head.Attempt_Count = 7;
+    };
+    for (const auto& [kind, attempts] :
+         {std::pair{Task_Kind::Pulse, 7}, {Task_Kind::Hysteresis, 0}, {Task_Kind::Leakage, 0}, {Task_Kind::CV, 0}}) {
+        const Outcome outcome = Measure(kind, refused);
+        EXPECT_EQ(outcome.common.Error_Code, 31) << kind;
+        EXPECT_EQ(outcome.common.Attempt_Count, attempts) << kind;
+    }
+    EXPECT_EQ(Measure(Task_Kind::Pulse, [](auto& head) { head.Attempt_Count = 7; }).common.Attempt_Count, 1);
+}
+
+TEST_F(Results, CVWithoutPointsSweepsTheBiasAlone)
+{
+    const auto request = CV({1, 2, 3}, 1, Millisecond);
+    request->CV_Points_Per_Step = 0;
+    EXPECT_EQ(Run(request), 0);
+    EXPECT_EQ(Driven_Runs(), 3) << "each step is moved to, and no point is taken";
+    for (const Result_Record& step : std::span(request.Results()).first(3)) {
+        EXPECT_EQ(step.Time, Millisecond);
+        EXPECT_EQ(std::tuple(step.Drive_Voltage, step.Charge, step.HV_Monitor, step.Sensor_1, step.Sensor_2),
+                  std::tuple(0, 0, 0, 0, 0));
+    }
 }
 
 TEST_F(Results, LcrModeDoesNotHideALaterTasksOvervoltage)

@@ -1,4 +1,5 @@
 // The outputs, the accessory record and the composite exports with amplifiers in the drive.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -180,6 +181,28 @@ TEST_F(Amplified_Test, A_Single_Point_Read_Reports_A_Fault_That_Arises_Under_It)
     EXPECT_TRUE(Read_One_Point(request.get(), &point));
     EXPECT_EQ(request->Common.Error_Code, 92);
     EXPECT_FALSE(amplifier.Engaged());
+    Expect_At_Rest();
+}
+
+TEST_F(Amplified_Test, A_Failed_Single_Point_Rests_Its_Drive_Before_The_Amplifier_Is_Asked_For_A_Fault)
+{
+    path->Add<Amplifier_Board>();
+    Select();
+    world.Fail("OUT 1B");
+    const auto request = Routed_Bias(2);
+    Result_Record point{};
+    Take(~0U);
+    EXPECT_FALSE(Read_One_Point(request.get(), &point));
+    EXPECT_EQ(request->Common.Error_Code, 10);
+    EXPECT_EQ(request->Common.Amplification_Level, 7);
+
+    const Trace trace = Take(Event::USB | Event::I2C);
+    const auto after_readings = std::ranges::find(trace.rbegin(), trace.rend(), "OUT 1B FFF1 0022").base();
+    const auto rest = std::find(after_readings, trace.end(), "OUT C7 0000 8000");
+    const auto route_status = std::find(after_readings, trace.end(), "R 48 [1]");
+    EXPECT_NE(rest, trace.end());
+    EXPECT_LT(rest, route_status);
+    EXPECT_FALSE(path->Route_Is_Live());
     Expect_At_Rest();
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "tests/outputs/output_fixture.h"
 
@@ -121,22 +122,38 @@ TEST_F(Single_Point_Test, An_Overvoltage_Flag_Counts_As_Over_Range_Even_After_A_
     }
 }
 
-TEST_F(Single_Point_Test, A_Failed_Transfer_Ends_It_At_Once_And_Takes_The_Bias_Off)
+// A reading that fails is tried again at the next level, as one over range is. Only at the last level does it end
+// the read.
+TEST_F(Single_Point_Test, A_Failed_Reading_Climbs_To_The_Last_Level_And_A_Failure_Takes_The_Bias_Off)
 {
     const struct {
         const char* transfer;
         int spared;
-        int32_t error;
-    } cases[] = {{"OUT 13", 0, 7}, {"OUT 13", 1, 7}, {"OUT C7 0000 99", 2, 10}, {"IN 29", 2, 10}, {"IN 11", 9, 10}};
-    for (const auto& [transfer, spared, error] : cases) {
+        int32_t error, level;
+    } cases[] = {{"OUT 13", 0, 7, 2},
+                 {"OUT 13", 1, 7, 2},
+                 {"OUT C7 0000 99", 2, 10, 7},
+                 {"IN 29", 2, 10, 7},
+                 {"IN 11", 9, 10, 7}};
+    for (const auto& [transfer, spared, error, level] : cases) {
         SCOPED_TRACE(transfer);
         Connect(Model_Of_Family(102), sim::Sample::Resistor(2e5));
         world.Fail(transfer, spared);
         EXPECT_EQ(Read(2), error == 7);
         EXPECT_EQ(outcome.Error_Code, error);
-        EXPECT_EQ(outcome.Amplification_Level, 2);
+        EXPECT_EQ(outcome.Amplification_Level, level);
         Expect_At_Rest();
     }
+
+    Connect(Model_Of_Family(102), sim::Sample::Resistor(2e5));
+    world.fails = [failed = false](const Event& event) mutable {
+        return event.Text().starts_with("IN 11") && !std::exchange(failed, true);
+    };
+    EXPECT_FALSE(Read(2));
+    EXPECT_EQ(outcome.Error_Code, 0);
+    EXPECT_EQ(outcome.Amplification_Level, 2); // Up to 3 after the failure, and back for a current too small there.
+    EXPECT_NEAR(point.Charge * sequencer->runs.back().amperes_per_count, 10e-6, 10e-9);
+    EXPECT_THAT(sequencer->Drive_Volts(), Drive_Of(2));
 }
 
 TEST_F(Single_Point_Test, A_Refusal_Is_Reported_And_Nothing_Is_Read)
