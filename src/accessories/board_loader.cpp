@@ -9,9 +9,6 @@
 namespace qmb {
 namespace {
 
-constexpr uint32_t ME_Fixture_Code = 0x700010;
-constexpr uint32_t KLNS_Code = 0x800020;
-
 Error::Code Write_Factory_Record(uint32_t board_code)
 {
     if (board_code != ME_Fixture_Code && board_code != KLNS_Code)

@@ -158,6 +158,23 @@ TEST_F(Board_Records, An_Interface_Is_Described_By_Its_Code_And_No_Memory_Is_Tou
     EXPECT_THAT(writes, Each(StartsWith("W D4")));
 }
 
+// The code that an interface names is looked up when the interface is found afresh. One that describes nothing is told
+// to the host; one that describes a board or an internal amplifier writes nothing during the read.
+TEST_F(Board_Records, An_Interface_Naming_An_Unknown_Code_Leaves_Its_Error)
+{
+    for (const auto& [code, error] : {std::pair{0x20U, 89}, {0x400050U, 0}, {0x600040U, 0}, {0x500120U, 0}}) {
+        SCOPED_TRACE(code);
+        Start_With();
+        auto& hvi = path->Add<HV_Interface>(code, 50, 2752);
+        Select();
+        hvi.flags = 0x80;
+        Take(Everything);
+        Read_Amp_Board_Class(1);
+        EXPECT_EQ(Last_Error(), error);
+        EXPECT_THAT(Take(Event::I2C_Write), Each(StartsWith("W D4")));
+    }
+}
+
 using External_200V = Amplifier_Test;
 
 TEST_F(External_200V, Each_Gain_Has_Its_Pins_And_Its_Record)

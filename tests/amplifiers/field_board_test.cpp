@@ -82,6 +82,18 @@ TEST_F(Field_Board, Relays_Follow_And_Report_Failures)
     EXPECT_EQ(Get_I2C_DAC_Relay(0), 0U);
 }
 
+// Pins that were made outputs before hold the relay's state, whether or not they can be made outputs again.
+TEST_F(Field_Board, A_Closed_Relay_Reads_As_Closed_When_Its_Pins_Cannot_Be_Set_Up)
+{
+    ASSERT_TRUE(Set_I2C_DAC_Relay(1, 1));
+    for (const auto& [transfer, closed] : {std::pair{"W 32: 03", 1U}, {"P 32", 1U}, {"R 32", 0U}}) {
+        world.Fail(transfer);
+        EXPECT_EQ(Get_I2C_DAC_Relay(1), closed) << transfer;
+    }
+    world.fails = nullptr;
+    EXPECT_TRUE(board.Relay_Closed(1));
+}
+
 TEST_F(Field_Board, A_Relay_Opens_Even_When_Its_Pins_Cannot_Be_Set_Up_Or_Read)
 {
     for (const char* transfer : {"W 32: 03", "R 32"}) {

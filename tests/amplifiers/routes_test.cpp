@@ -158,7 +158,36 @@ TEST_F(Routes, The_Interface_Is_Switched_By_Its_Commands_And_Names_Its_Faults)
     EXPECT_EQ(Prepare(10.5), 33);
 
     tester->bus.devices.erase(0xD4);
-    EXPECT_EQ(Prepare(), 47);
+    EXPECT_EQ(Prepare(), 31) << "nothing is left in its place";
+}
+
+// An interface that no longer answers is forgotten by the class read, and the board in its place is judged by its own
+// type, expander and ratings, without a refresh.
+TEST_F(Routes, A_Board_Fitted_In_Place_Of_An_Interface_Is_Judged_By_Itself)
+{
+    const struct {
+        const char* what;
+        bool fitted, configured;
+        int32_t error;
+    } rows[] = {
+        {"a configured 2300", true, true, 0},
+        {"an unconfigured 2300", true, false, 38},
+        {"nothing", false, false, 31},
+    };
+    for (const auto& [what, fitted, configured, error] : rows) {
+        SCOPED_TRACE(what);
+        Start_With();
+        path->Add<HV_Interface>();
+        Select();
+        tester->bus.devices.erase(0xD4);
+        if (fitted) {
+            auto& board = path->Add<Amplifier_Board>(2300);
+            if (configured)
+                board.output_pins_as_inputs = 0;
+        }
+        EXPECT_EQ(Prepare(), error);
+        EXPECT_EQ(path->Route_Is_Live(), error == 0);
+    }
 }
 
 TEST_F(Routes, A_Voltage_Over_A_Rating_Is_Refused_Before_Anything_Is_Switched)

@@ -119,6 +119,20 @@ TEST_F(Current_Source, ConnectingOneDriveDisconnectsTheOther)
     EXPECT_FALSE(source.Internal_Connected());
 }
 
+TEST_F(Current_Source, TheDriveFramesCarryTheHostsByte)
+{
+    for (const uint8_t on : {2, 0x80, 0xFF}) {
+        SCOPED_TRACE(int{on});
+        ASSERT_EQ(KVT_Current_Source_Connect_External_Drive(on), 0);
+        EXPECT_THAT(Writes(), testing::Contains("W D0: 04 C5 " + sim::Hex({on})));
+        ASSERT_EQ(KVT_Current_Source_Connect_External_Drive(0), 0);
+        ASSERT_EQ(KVT_Current_Source_Connect_Internal_Drive(on), 0);
+        EXPECT_THAT(Writes(), testing::Contains("W D0: 04 CB " + sim::Hex({on})));
+        ASSERT_EQ(KVT_Current_Source_Connect_Internal_Drive(0), 0);
+        Writes();
+    }
+}
+
 TEST_F(Current_Source, NoFailureLeavesBothDrivesConnected)
 {
     constexpr size_t transfers = 7;

@@ -384,5 +384,40 @@ TEST_F(LCR_Commands, TheCounterWaitsForItsGatesAndGivesZeroForNoCount)
     EXPECT_EQ(record.Frequency, 0);
 }
 
+// N is the whole gate count, which the doubling takes above the byte whenever the host's ceiling allows it.
+TEST_F(LCR_Commands, TheCounterWaitsForEveryGate)
+{
+    for (const auto& [gates, wait] : {std::pair{255, "sleep 9025"}, {256, "sleep 9060"}, {300, "sleep 10600"}}) {
+        record.Counter.Gates = gates;
+        ASSERT_EQ(LCR(-33), 0);
+        EXPECT_THAT(Traffic(), testing::Contains(wait)) << gates;
+    }
+}
+
+// What a command stages for another stays in the transfer area when that one fails, or is refused.
+TEST_F(LCR_Commands, ACommandRunByAnotherFindsItsInputsInTheTransferArea)
+{
+    const auto area = [this](size_t count) { return std::vector(record.Transfer_Area, record.Transfer_Area + count); };
+    record.Counter = {.Control = 0x138, .Mode = 0xFF, .Setup = 9, .Prescale = 10, .Gates = 0x102};
+    std::ranges::fill(record.Transfer_Area, 0xEE);
+    Fail_Transfer(0);
+    EXPECT_NE(LCR(-33), 0);
+    EXPECT_THAT(area(5), ElementsAre(0x38, 0xFF, 9, 7, 2));
+
+    for (const auto& [hertz, clock] : {std::pair{6999.0, 0xF3}, {7000.0, 0xF0}}) {
+        record.Start_Frequency = hertz;
+        std::ranges::fill(record.Transfer_Area, 0xEE);
+        Fail_Transfer(0);
+        EXPECT_NE(LCR(-50), 0);
+        EXPECT_EQ(record.Transfer_Area[0], clock) << hertz;
+    }
+
+    meter.status[4] = 0x32;
+    EXPECT_EQ(LCR(-64), 110);
+    EXPECT_EQ(LCR(-63, {1}), 113);
+    EXPECT_THAT(area(3), ElementsAre(3, 0x82, 1));
+    EXPECT_EQ(record.Transfer_Area[3] & 1, 1);
+}
+
 } // namespace
 } // namespace qmb::test

@@ -49,7 +49,7 @@ TEST_F(ZELK_II, Reads_A_Reference_Temperature_Below_Zero_With_Its_Sign)
 TEST_F(ZELK_II, Values_That_Would_Wrap_Are_Neither_Sent_Nor_Stored)
 {
     Start();
-    for (const double celsius : {-273.1, 8192.0, Not_A_Number})
+    for (const double celsius : {-8192.25, 8192.0, Not_A_Number})
         EXPECT_EQ(ZELK_II_Set_Temperature(celsius), 103) << celsius;
     EXPECT_EQ(ZELK_II_Set_KpKiKd(1, 1, 66), 103);
     EXPECT_EQ(ZELK_II_Read_Status(nullptr), 103);
@@ -58,6 +58,28 @@ TEST_F(ZELK_II, Values_That_Would_Wrap_Are_Neither_Sent_Nor_Stored)
     EXPECT_EQ(ZELK_II_Read_Status(&copy), 0);
     EXPECT_EQ(copy.Requested_Set_Point, -273.0);
     EXPECT_EQ(copy.Kp, 30.0);
+}
+
+// Every set point whose quarter degrees fit the word is sent, truncated: one below -273 degrees switches the heater
+// off.
+TEST_F(ZELK_II, Set_Points_Below_The_Heaters_Off_Level_Are_Sent)
+{
+    Start();
+    const auto sent_for = [this](double celsius) {
+        Take_Exchanges();
+        EXPECT_EQ(ZELK_II_Set_Temperature(celsius), 0);
+        const Trace exchanges = Take_Exchanges();
+        return exchanges.empty() ? std::string() : exchanges.front().substr(0, 8);
+    };
+    for (const auto& [celsius, bytes] : {std::pair{-273.0, "C0 FB BC"},
+                                         {-273.1, "C0 FB BC"},
+                                         {-300.0, "C0 FB 50"},
+                                         {-8192.0, "C0 80 00"},
+                                         {-8192.2, "C0 80 00"}}) {
+        EXPECT_EQ(sent_for(celsius), bytes) << celsius;
+        EXPECT_EQ(ZELK_II_Read_Status(&copy), 0);
+        EXPECT_EQ(copy.Requested_Set_Point, celsius);
+    }
 }
 
 TEST_F(ZELK_II, A_Failed_Exchange_Is_An_Error_But_Its_Absence_Is_Not)
@@ -92,6 +114,23 @@ TEST_F(ZELK_II, Relays_Sensor_Text_Clipped_To_Its_Area)
     device.sensor.answer.clear();
     EXPECT_EQ(Run_ZELK_II_Command(copy, ZELK_Command::Fetch_Sensor_Text), 108);
     EXPECT_STREQ(copy.Sensor_Text, "");
+}
+
+// The whole line goes out, as far as the pipe's packet carries it.
+TEST_F(ZELK_II, Sends_The_Whole_Sensor_Line)
+{
+    Start();
+    const std::string longest(61, 'a');
+    std::strcpy(copy.Sensor_Text, longest.c_str());
+    EXPECT_EQ(Run_ZELK_II_Command(copy, ZELK_Command::Send_Sensor_Text), 0);
+    std::string frame = "CA 3E";
+    for (size_t k = 0; k < longest.size(); ++k)
+        frame += " 61";
+    EXPECT_THAT(Take_Exchanges(), ElementsAre(frame + " 0A", "sleep 150"));
+
+    std::strcpy(copy.Sensor_Text, (longest + 'a').c_str());
+    EXPECT_EQ(Run_ZELK_II_Command(copy, ZELK_Command::Send_Sensor_Text), 107);
+    EXPECT_THAT(Take_Exchanges(), IsEmpty());
 }
 
 } // namespace

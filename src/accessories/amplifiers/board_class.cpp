@@ -1,6 +1,7 @@
 #include "accessories/amplifiers/board_class.h"
 
 #include "accessories/amplifiers/amp_interface.h"
+#include "accessories/amplifiers/factory_records.h"
 #include "accessories/amplifiers/hv_interface.h"
 #include "accessories/amplifiers/routes.h"
 #include "accessories/bus/addresses.h"
@@ -24,6 +25,10 @@ Board_Word Read_HVI_Class()
         Idle_Amplifier_Channel(1);
         if (!identified)
             return {.outcome = Board_Word::Garbled};
+        // The amplifier is described by the code that the interface names, and the host is told of a code that
+        // describes nothing. Nothing is written, and no earlier error is cleared, during a read.
+        if (!Is_Known_Board_Code(HVI_Identity_Cache.board_code))
+            Record_Error(Error::Unknown_Board_Code);
     }
     return {.value = HVI_Identity_Cache.board.board_class};
 }

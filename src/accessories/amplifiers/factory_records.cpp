@@ -117,4 +117,11 @@ Error::Code Write_Amplifier_Factory_Record(uint32_t board_code)
     return Error::Unknown_Board_Code;
 }
 
+bool Is_Known_Board_Code(uint32_t board_code)
+{
+    return Find_External_Amplifier(board_code) || Find(Switched_Gain_Amplifiers, board_code) != nullptr ||
+           Find(Internal_Amplifiers, board_code) != nullptr || Find(Boards, board_code) != nullptr ||
+           board_code == ME_Fixture_Code || board_code == KLNS_Code;
+}
+
 } // namespace qmb

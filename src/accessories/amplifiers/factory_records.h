@@ -11,4 +11,11 @@ namespace qmb {
 /// that of an amplifier or an amplifier board.
 Error::Code Write_Amplifier_Factory_Record(uint32_t board_code);
 
+/// The boards of the accessory bus that have a code of their own.
+inline constexpr uint32_t ME_Fixture_Code = 0x700010;
+inline constexpr uint32_t KLNS_Code = 0x800020;
+
+/// Whether the code names something whose record can be written: an amplifier, a board or one of those fixtures.
+bool Is_Known_Board_Code(uint32_t board_code);
+
 } // namespace qmb

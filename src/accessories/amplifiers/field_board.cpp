@@ -46,14 +46,20 @@ uint16_t DAC_Code(double volts)
     return static_cast<uint16_t>(std::clamp(counts, -half_range, half_range - 1) + half_range);
 }
 
-/// The expander's outputs, once its two pins have been made outputs.
-std::optional<uint8_t> Read_Relay_Outputs(uint32_t channel)
+/// Makes the relay's and the ADC's pins outputs. False when the expander does not answer, or the write fails.
+bool Configure_Relay_Expander(uint32_t channel)
 {
     constexpr auto inputs = static_cast<uint8_t>(~(Relay_Closed | ADC_Released));
     const I2C_Address expander = Relay_Expander(channel);
-    if (!Probe_I2C_Address(expander) || !Write_I2C_Register(expander, Expander::Configuration, inputs))
+    return Probe_I2C_Address(expander) && Write_I2C_Register(expander, Expander::Configuration, inputs);
+}
+
+/// The expander's outputs, once its two pins have been made outputs.
+std::optional<uint8_t> Read_Relay_Outputs(uint32_t channel)
+{
+    if (!Configure_Relay_Expander(channel))
         return {};
-    return Read_I2C_Register(expander, Expander::Output);
+    return Read_I2C_Register(Relay_Expander(channel), Expander::Output);
 }
 
 /// Opening is safe whatever the expander says, so a relay is opened even when making its pins outputs, or reading
@@ -86,7 +92,9 @@ bool Set_I2C_Relay_State(bool closed, uint32_t channel)
 
 bool Get_I2C_Relay_State(uint32_t channel)
 {
-    return (Read_Relay_Outputs(channel).value_or(0) & Relay_Closed) != 0;
+    // Pins made outputs before still hold the relay's state when they cannot be made outputs again.
+    static_cast<void>(Configure_Relay_Expander(channel));
+    return (Read_I2C_Register(Relay_Expander(channel), Expander::Output).value_or(0) & Relay_Closed) != 0;
 }
 
 /// Runs `access` with the channel on the ADC, and releases it whatever happens: two channels there would fight.

@@ -60,6 +60,7 @@ bool Connect_Drive()
 
 void Describe_Amplifier(uint32_t board_code)
 {
+    HVI_Identity_Cache.board_code = board_code;
     HVI_Identity_Cache.range = Find_External_Amplifier(board_code).value_or(Amp_Range_Record{});
 }
 

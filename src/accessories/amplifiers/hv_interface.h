@@ -13,6 +13,7 @@ namespace qmb {
 struct HVI_Identity {
     Amp_Board_ID_Record board;
     Amp_Range_Record range; ///< Of the amplifier that its board code names; zeros for a code without a record.
+    uint32_t board_code = 0;
 };
 
 inline HVI_Identity HVI_Identity_Cache;

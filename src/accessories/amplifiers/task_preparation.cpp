@@ -129,7 +129,8 @@ Error::Code Prepare(Tester_Request_Block& request, int32_t largest_drive_code, C
         if (const Error::Code error = Select_Internal_Amp_Range(0))
             return error;
     }
-    const bool had_interface = Is_Behind_HVI(1);
+    // Its class read forgets an interface that no longer answers, so that the board now on channel 1 is judged by
+    // its own identity, its expander and its ratings.
     if (const Error::Code error = Check_Internal_Range_Against_Board())
         return error;
     if (Bypasses_Routes(request))
@@ -154,8 +155,6 @@ Error::Code Prepare(Tester_Request_Block& request, int32_t largest_drive_code, C
         request.HV_Channel = 1;
         request.HV_Route = 1;
     }
-    if (request.HV_Channel == 1 && had_interface && !Is_Behind_HVI(1))
-        return Error::HVI_Not_Found;
     return Prepare_External_Route(request, largest_drive_code, coupling);
 }
 

@@ -30,11 +30,16 @@ Error::Code Bridge::Write_Staged() const
     return Write_I2C_Accessory({address_, Local_Write, {staged.begin(), staged.end()}});
 }
 
-Error::Code Bridge::Write(I2C_Address chip, const Chip_Message& message) const
+void Bridge::Stage(I2C_Address chip, const Chip_Message& message) const
 {
     area_[Area_Offset::Count] = static_cast<uint8_t>(sizeof chip + message.size());
     area_[Area_Offset::Chip] = chip;
     std::ranges::copy(message, area_.subspan(Area_Offset::Message, message.size()).begin());
+}
+
+Error::Code Bridge::Write(I2C_Address chip, const Chip_Message& message) const
+{
+    Stage(chip, message);
     return Write_Staged();
 }
 

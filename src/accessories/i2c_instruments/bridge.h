@@ -26,6 +26,8 @@ public:
 
     /// The area holds a count, at most Max_Write, and that many bytes, of which the first addresses the chip.
     [[nodiscard]] Error::Code Write_Staged() const;
+    /// Puts the count, the chip's address and the message in the area, as Write_Staged takes them.
+    void Stage(I2C_Address chip, const Chip_Message& message) const;
     [[nodiscard]] Error::Code Write(I2C_Address chip, const Chip_Message& message) const;
     /// At most Max_Read bytes. They are in Reply() afterwards.
     [[nodiscard]] Error::Code Read(I2C_Address chip, uint8_t count) const;

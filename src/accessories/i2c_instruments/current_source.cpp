@@ -295,7 +295,8 @@ Error::Code Quieten(const Drive& drive)
     return Run(KVT_CS_Set_Output);
 }
 
-Error::Code Switch(const Drive& drive, bool on)
+/// `on` goes out as the host gave it.
+Error::Code Switch(const Drive& drive, uint8_t on)
 {
     return Write_I2C_Accessory({Address, drive.command, {on}});
 }
@@ -309,21 +310,21 @@ Error::Code Disconnect(const Drive& drive)
         return Error::None;
     // A drive whose state cannot be read may be connected. An output that cannot be zeroed is all the more reason
     // to open the relay.
-    return First_Failure({status, Quieten(drive), Switch(drive, false)});
+    return First_Failure({status, Quieten(drive), Switch(drive, 0)});
 }
 
-Error::Code Connect(const Drive& drive, const Drive& other)
+Error::Code Connect(const Drive& drive, const Drive& other, uint8_t on)
 {
     const Error::Code error = Run_Until_Failure([] { return Run(KVT_CS_Read_Status); },
                                                 [&] { return other.Is_Connected() ? Disconnect(other) : Error::None; });
     if (error != Error::None || drive.Is_Connected())
         return error;
-    return Run_Until_Failure([&] { return Quieten(drive); }, [&] { return Switch(drive, true); });
+    return Run_Until_Failure([&] { return Quieten(drive); }, [&] { return Switch(drive, on); });
 }
 
-int32_t Set_Drive(const Drive& drive, const Drive& other, bool on)
+int32_t Set_Drive(const Drive& drive, const Drive& other, uint8_t on)
 {
-    return Guarded(Error::Operating_System, [&] { return on ? Connect(drive, other) : Disconnect(drive); });
+    return Guarded(Error::Operating_System, [&] { return on != 0 ? Connect(drive, other, on) : Disconnect(drive); });
 }
 
 } // namespace
@@ -368,10 +369,10 @@ int32_t QMB_CALL KVT_Current_Source()
 
 int32_t QMB_CALL KVT_Current_Source_Connect_External_Drive(uint8_t on)
 {
-    return Set_Drive(External_Drive, Internal_Drive, on != 0);
+    return Set_Drive(External_Drive, Internal_Drive, on);
 }
 
 int32_t QMB_CALL KVT_Current_Source_Connect_Internal_Drive(uint8_t on)
 {
-    return Set_Drive(Internal_Drive, External_Drive, on != 0);
+    return Set_Drive(Internal_Drive, External_Drive, on);
 }

@@ -37,7 +37,6 @@ bool Place_Piece(Const_Bytes piece, std::string& answer, size_t position)
 
 Accessory_Packet Serial_Line(std::string_view text)
 {
-    text = text.substr(0, Serial_Piece_Length);
     Accessory_Packet line{static_cast<uint8_t>(text.size() + 1)};
     Append(line, text);
     line.push_back('\n');

@@ -12,7 +12,8 @@ namespace qmb {
 inline constexpr uint8_t Serial_Piece_Length = 60;
 inline constexpr uint8_t Serial_Fetch_Command = 0xCB;
 
-/// The arguments of the command that sends a line. What does not fit a packet is cut off.
+/// The arguments of the command that sends a line: its length with the line feed, the text and the line feed. The
+/// text is a record's text area, whose length fits the byte.
 Accessory_Packet Serial_Line(std::string_view text);
 
 /// Where the instruments differ in handing an answer over.

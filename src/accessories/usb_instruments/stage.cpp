@@ -303,7 +303,8 @@ Error::Code Stage::Write_Calibration(Stage_Calibration_Settings settings)
 
 Error::Code Stage::Ask_Sensor(std::string_view text, Sensor_Work work)
 {
-    if (const Error::Code error = Send(Stage_Commands::Serial_Send, Serial_Line(text)))
+    // The chamber passes on no more of a line than one packet of its port carries.
+    if (const Error::Code error = Send(Stage_Commands::Serial_Send, Serial_Line(text.substr(0, Serial_Piece_Length))))
         return error;
     Copy_Text(io_.Text, text);
     io_.Sensor_Busy = static_cast<uint32_t>(work);

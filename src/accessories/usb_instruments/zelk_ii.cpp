@@ -40,10 +40,12 @@ struct Readings {
 };
 static_assert(offsetof(Readings, duty) == 12);
 
-/// The set point travels as signed quarter degrees.
+/// The set point travels as signed quarter degrees, truncated. Any that fits may be sent: one below the heater's off
+/// level switches it off.
 bool Set_Point_Fits(double celsius)
 {
-    return celsius >= Heater_Off_Celsius && celsius * Heater_Counts_Per_Degree < INT16_MAX + 1.0;
+    const double counts = celsius * Heater_Counts_Per_Degree;
+    return counts > INT16_MIN - 1.0 && counts < INT16_MAX + 1.0;
 }
 
 void Store(ZELK_II_Record& zelk, const Readings& readings)

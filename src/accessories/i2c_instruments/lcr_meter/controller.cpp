@@ -1,5 +1,7 @@
 #include "accessories/i2c_instruments/lcr_meter/controller.h"
 
+#include <algorithm>
+
 #include "accessories/bus/addresses.h"
 #include "accessories/bus/smart_accessory.h"
 #include "accessories/i2c_instruments/bridge.h"
@@ -33,6 +35,12 @@ Error::Code Send(KVT_5521_LCR_Command command, const std::vector<uint8_t>& argum
     return Write_I2C_Accessory({Bus_Address::LCR_Meter, static_cast<uint8_t>(command), arguments});
 }
 
+Error::Code Send_Staged(KVT_5521_LCR_Command command, const std::vector<uint8_t>& arguments)
+{
+    std::ranges::copy(arguments, std::begin(Meter.Transfer_Area));
+    return Send(command, arguments);
+}
+
 Error::Code Read_Status()
 {
     Meter.Command = KVT_5521_Read_Status;
@@ -42,7 +50,8 @@ Error::Code Read_Status()
 Error::Code Tell(I2C_Address chip, const Chip_Message& message)
 {
     Meter.Command = KVT_5521_Local_Write;
-    const bool written = Is_Identified() && Controller.Write(chip, message) == Error::None;
+    Controller.Stage(chip, message);
+    const bool written = Is_Identified() && Controller.Write_Staged() == Error::None;
     return written ? Error::None : Error::LCR_Internal_Write_Failed;
 }
 
@@ -75,7 +84,7 @@ Error::Code Select_Clock(Clock clock)
     // Every frequency is programmed as a fraction of this. A write that fails may still have reached the meter, so
     // the record holds the clock asked for, and the host sees the failure.
     Meter.Converter_Clock = Fastest_Clock >> (setting & Clock_Halvings);
-    return Send(KVT_5521_Select_Clock, {setting});
+    return Send_Staged(KVT_5521_Select_Clock, {setting});
 }
 
 // The outputs get their levels before they are driven, so that no relay clicks.

@@ -15,10 +15,13 @@ namespace qmb::lcr {
 
 /// For the commands that the controller knows by the host's code.
 Error::Code Send(KVT_5521_LCR_Command command, const std::vector<uint8_t>& arguments = {});
+/// The same, with the arguments left at the start of the transfer area, where the host would have put them.
+Error::Code Send_Staged(KVT_5521_LCR_Command command, const std::vector<uint8_t>& arguments);
 /// Into the transfer area.
 Error::Code Read_Status();
 
-/// Fails with Error::LCR_Internal_Write_Failed. So it does, unsent, until a reset has found the meter.
+/// Fails with Error::LCR_Internal_Write_Failed. So it does, unsent, until a reset has found the meter; the message is
+/// staged in the transfer area all the same.
 Error::Code Tell(I2C_Address chip, const Chip_Message& message);
 /// The reply lies in the transfer area. Nothing when the read failed.
 std::optional<Const_Bytes> Ask(I2C_Address chip, uint8_t count);

@@ -2,6 +2,8 @@
 // 16 bits of clocks. Of a slow signal it times one period, for which it waits a number of gates of 65536 clocks.
 #include "accessories/i2c_instruments/lcr_meter/counter.h"
 
+#include <cstdint>
+
 #include "accessories/i2c_instruments/divider.h"
 #include "accessories/i2c_instruments/first_failure.h"
 #include "accessories/i2c_instruments/identity.h"
@@ -37,8 +39,8 @@ Error::Code Count(KVT_5521_Counter& counter)
     const uint8_t gates = Byte_Of(counter.Gates, 0);
     const uint8_t prescaler = counter.Prescale == 1 ? 0 : Prescaler_On;
     const auto set_up = [&] {
-        return Send(KVT_5521_Set_Up_Counter,
-                    {Byte_Of(counter.Control, 0), counter.Mode, counter.Setup, prescaler, gates});
+        return Send_Staged(KVT_5521_Set_Up_Counter,
+                           {Byte_Of(counter.Control, 0), counter.Mode, counter.Setup, prescaler, gates});
     };
     const auto start = [&] {
         counter.Status = counter.Mode == Count_Cycles ? Start_Counting : Start_Timing;
@@ -46,7 +48,8 @@ Error::Code Count(KVT_5521_Counter& counter)
     };
     if (const Error::Code error = Run_Until_Failure(set_up, start); error != Error::None)
         return error;
-    platform::Sleep(gates * 35ms + 100ms);
+    // The meter counts gates in one byte, but waits for every gate that it was asked for.
+    platform::Sleep(int64_t{counter.Gates} * 35ms + 100ms);
     if (const Error::Code error = Read_Status(); error != Error::None)
         return error;
 
