@@ -25,8 +25,8 @@ Board_Word Read_HVI_Class()
         Idle_Amplifier_Channel(1);
         if (!identified)
             return {.outcome = Board_Word::Garbled};
-        // The amplifier is described by the code that the interface names, and the host is told of a code that
-        // describes nothing. Nothing is written, and no earlier error is cleared, during a read.
+        // The host is told of a code that the interface names but that describes nothing. A read writes no memory,
+        // so the record of a code that does describe something is not written here.
         if (!Is_Known_Board_Code(HVI_Identity_Cache.board_code))
             Record_Error(Error::Unknown_Board_Code);
     }

@@ -48,7 +48,7 @@ Error::Code Count(KVT_5521_Counter& counter)
     };
     if (const Error::Code error = Run_Until_Failure(set_up, start); error != Error::None)
         return error;
-    // The meter counts gates in one byte, but waits for every gate that it was asked for.
+    // The set-up carries the gate count's low byte, but the wait is for the whole count.
     platform::Sleep(int64_t{counter.Gates} * 35ms + 100ms);
     if (const Error::Code error = Read_Status(); error != Error::None)
         return error;
