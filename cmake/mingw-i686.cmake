@@ -1,7 +1,4 @@
-# Cross build for 32-bit Windows with MinGW-w64. Its programs run through tools/run-win32.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+# Cross build for 32-bit Windows with MinGW-w64, as a host's developer makes one. Its programs run through
+# tools/run-win32.
+include(${CMAKE_CURRENT_LIST_DIR}/package/mingw-i686.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/run-win32")

@@ -8,14 +8,16 @@ add_custom_command(
 add_custom_target(microsoft_import_library ALL DEPENDS QMB_USB_Driver.lib)
 
 include(CMakePackageConfigHelpers)
-write_basic_package_version_file(QMB_USB_DriverConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+# Any target may ask: the config itself says which one the library is for, more clearly than a version file can.
+write_basic_package_version_file(QMB_USB_DriverConfigVersion.cmake COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 
 install(TARGETS QMB_USB_Driver RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${PROJECT_BINARY_DIR}/QMB_USB_Driver.lib DESTINATION lib)
 install(FILES cmake/QMB_USB_DriverConfig.cmake ${PROJECT_BINARY_DIR}/QMB_USB_DriverConfigVersion.cmake
     DESTINATION lib/cmake/QMB_USB_Driver)
 install(DIRECTORY include examples docs DESTINATION .)
-install(FILES README.md CHANGELOG.md DESTINATION .)
+install(FILES cmake/package/README.md CHANGELOG.md DESTINATION .)
+install(FILES cmake/package/mingw-i686.cmake DESTINATION toolchain)
 # Apart from bin/, so that copying that folder cannot replace a real stop window with one that cannot stop anything.
 install(FILES $<TARGET_FILE:stand_in_halt> DESTINATION stand-in)
 

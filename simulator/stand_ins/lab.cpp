@@ -31,7 +31,8 @@ void Plug_Instruments(World& world)
     full_size->pipes.push_back({.id = 0x86, .max_packet_size = 512});
     first_sequencer = &full_size->Fit<Sequencer>(Sample::Ferroelectric(1e-9, 20e-9, 2.0));
 
-    world.Plug<Tester>(0xFE6A, 1).Fit<Sequencer>(Sample::Capacitor(1e-9));
+    // A leaky capacitor, whose steady current shows the units of a leakage.
+    world.Plug<Tester>(0xFE6A, 1).Fit<Sequencer>(Sample{.capacitance = 1e-9, .resistance = 100e6});
 }
 
 } // namespace
