@@ -167,8 +167,13 @@ static bool Hold_Bias(void)
 int main(int argc, char** argv)
 {
     const int32_t position = argc > 2 ? atoi(argv[2]) : 1;
+    /* The one error record, which the listing writes into as well: reading its Code later overwrites nothing. */
+    const Driver_Error_Record* errors = Get_Driver_Error(0);
     Tester_List testers = {0};
-    if (!Get_Total_Tester_List(&testers) || testers.Count <= position) {
+    const bool listed = Get_Total_Tester_List(&testers);
+    if (errors->Code != 0) /* 48: a tester did not take its firmware. */
+        fprintf(stderr, "The listing reports error %d: %s\n", (int)errors->Code, Get_Driver_Error(errors->Code)->Title);
+    if (!listed || testers.Count <= position) {
         fprintf(stderr, "There is no tester %d.\n", (int)position);
         return EXIT_FAILURE;
     }

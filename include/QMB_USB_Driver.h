@@ -36,7 +36,12 @@ extern "C" {
 
 /* ==== Errors ====================================================================================================== */
 
-/** The texts of an error code. There is one record: it lives until unload, and every Get_Driver_Error rewrites it. */
+/**
+ * The texts of an error code. There is one record: it lives until unload, and every Get_Driver_Error rewrites it and
+ * returns its address. Listing, selection, bus and accessory functions leave their code in it too. To read that code
+ * without overwriting it, keep the address from an earlier call and read Code through it; Get_Driver_Error(Code) then
+ * gives its texts.
+ */
 typedef struct Driver_Error_Record {
     int32_t Code; /**< The code last looked up, or left since by a bus or accessory routine (the texts stay). */
     char Title[512];
@@ -633,7 +638,7 @@ QMB_CHECK_SIZE(Tester_Request_Block, 168);
 
 /** One measured point. The inputs are calibrated ADC counts. */
 typedef struct Result_Record {
-    int32_t Time;          /**< Since the first point, in 10 ns, modulo 2^32 (which is 42.9 s). */
+    int32_t Time;          /**< In 10 ns, modulo 2^32 (which is 42.9 s). Each task says from when. */
     int32_t Drive_Voltage; /**< The drive as the tester read it back. */
     int32_t Charge;        /**< The sense input. */
     int32_t HV_Monitor;    /**< The amplifier's monitor input. */
@@ -657,7 +662,11 @@ QMB_CHECK_SIZE(Result_Record, 24);
  *
  * Reserved words should be 0. Times count 10 ns unless stated. A voltage v gives the drive code v x Voltage_Scale /
  * unit, where the unit is (2^bits - 1) x the DAC's full scale / the drive's full scale: with Voltage_Scale = 2^bits -
- * 1, the drive's full scale is 2^(bits - 1).
+ * 1, the drive's full scale is 2^(bits - 1). Bits and full scale are the Level of the Drive_Info_Record for the
+ * measurements, and the Level of the Sense_Info_Record for the DC bias and the waveform; the full scale keeps its sign.
+ * For example, a Level of 16 bits and 10000 mV takes Voltage_Scale = 65535, and 2.5 V is then 2.5 / 10 x 32768 =
+ * 8192. Another Voltage_Scale multiplies every voltage by Voltage_Scale / (2^bits - 1), and 0 drives 0 V whatever the
+ * request asks. The host sets it for every task but the pulse.
  */
 
 /** Enough bytes for a request of that type, its list of voltages included, and for that many results. */
@@ -667,7 +676,8 @@ QMB_CHECK_SIZE(Result_Record, 24);
 
 /**
  * Hysteresis: drives one voltage per point and gives one result per point, whose Charge is the measurement pass less
- * a reference pass without drive. Task_Code 220 asks for the impedance variant.
+ * a reference pass without drive, and whose Time counts from the first point. Task_Code 220 asks for the impedance
+ * variant.
  *
  * The multi-pass hysteresis takes the same request for periods shorter than the tester can sample. It always
  * compensates, always checks Delay_Period, and has neither an integrator open point nor a sync window.
@@ -710,8 +720,10 @@ QMB_CHECK_SIZE(Pulse_Descriptor, 28);
 #define QMB_MAX_PULSES 5
 
 /**
- * Pulses: two results per pulse, taken at the end of its pulse level and of its end level. The task sets
- * Voltage_Scale to 2^bits - 1 itself.
+ * Pulses: two results per pulse, taken at the end of its pulse level and of its end level. The first one's Time is 0;
+ * the second one's is Pulse_Delay + 2 x the width that the clock could make, Pulse_Delay as given (so with
+ * Pulse_Delay_Long_Unit it adds milliseconds to 10 ns). The task sets Voltage_Scale to 2^bits - 1 itself. A
+ * Pulse_Count below 1 is refused with 44.
  */
 typedef struct Pulse_Request {
     Tester_Request_Block Common;
@@ -723,7 +735,12 @@ typedef struct Pulse_Request {
 QMB_CHECK_OFFSET(Pulse_Request, Pulse_Count, 168);
 QMB_CHECK_OFFSET(Pulse_Request, Pulses, 184);
 
-/** Leakage: soaks the sample at one voltage, then gives one result per point while the voltage stays. */
+/**
+ * Leakage: soaks the sample at one voltage, then gives one result per point while the voltage stays. Time counts from
+ * the first point. Charge gathers: each holds all that has flowed since the integrator opened before the first point,
+ * the charge of the sample's capacitance included, so the current is the slope between two points,
+ * (Charge[k] - Charge[k - 1]) / (Time[k] - Time[k - 1]). A Leakage_Point_Count below 1 is refused with 44.
+ */
 typedef struct Leakage_Request {
     Tester_Request_Block Common;
     int32_t Keep_Integrator; /**< Families 80 and 90, nonzero: levels 0 and 1 integrate behind any amplifier. */
@@ -779,7 +796,7 @@ QMB_CHECK_SIZE(CV_Bias_Step, 8);
  * idled if it was they that refused. A failed transfer ends the output.
  */
 
-/** A steady level. Voltage_Offset is not added to it. */
+/** A steady level, in the units of the Sense_Info_Record. Voltage_Offset is not added to it. */
 typedef struct DC_Bias_Request {
     Tester_Request_Block Common;
     int32_t Single_Point_Restart; /**< Read_One_Point, 1: start the output afresh before the first reading. Cleared. */
@@ -791,7 +808,7 @@ QMB_CHECK_OFFSET(DC_Bias_Request, Single_Point_Restart, 168);
 QMB_CHECK_OFFSET(DC_Bias_Request, DC_Level, 176);
 QMB_CHECK_SIZE(DC_Bias_Request, 180);
 
-/** A cycle of voltages, repeated. */
+/** A cycle of voltages, repeated, in the units of the Sense_Info_Record. */
 typedef struct Waveform_Request {
     Tester_Request_Block Common;
     int32_t Waveform_Mode_Switch;      /**< 0: the tester's repeating mode, which is sent the first point last. */
@@ -851,9 +868,10 @@ typedef struct Converter_Range {
     int32_t Full_Scale_mV;
 } Converter_Range;
 
-/** The drive of the measured tasks. */
+/** The drive of the measured tasks: what a request's voltages, Voltage_Scale and Voltage_Offset mean. */
 typedef struct Drive_Info_Record {
-    Converter_Range Level;
+    Converter_Range
+        Level; /**< With Voltage_Scale = 2^Bits - 1, voltages count steps of Full_Scale_mV / 2^(Bits - 1). */
     Converter_Range Scale;  /**< The same converter makes Voltage_Scale */
     Converter_Range Offset; /**< and Voltage_Offset. */
     int32_t Max_Points;
@@ -865,15 +883,19 @@ typedef struct Drive_Info_Record {
 
 QMB_CHECK_SIZE(Drive_Info_Record, 44);
 
-/** The drive of the DC bias and the waveform. */
+/**
+ * Whatever its name says, not a sense input: the converter that drives the DC bias and the waveform, the capability
+ * record's Output. With Voltage_Scale = 2^Level.Bits - 1, their voltages count steps of Level.Full_Scale_mV /
+ * 2^(Level.Bits - 1).
+ */
 typedef struct Sense_Info_Record {
     int32_t Present;
     Converter_Range Level;
     Converter_Range Scale;
     Converter_Range Offset;
-    int32_t Max_Points;
-    int32_t Min_Period;
-    int32_t Max_Period;
+    int32_t Max_Points; /**< Of a waveform's table. */
+    int32_t Min_Period; /**< In ns. */
+    int32_t Max_Period; /**< In us. */
     int32_t Min_Points;
 } Sense_Info_Record;
 
@@ -919,7 +941,12 @@ typedef struct Clock_Info_Record {
     int32_t Clock_Points;
     int32_t Max_Points;
     int32_t Reserved_36[3];
-    double Requested_Period; /**< In: the fast clock serves while 100000 times this is below Fast_Clock_Threshold. */
+    /**
+     * In, in milliseconds: the length of what the next measurement measures. For a hysteresis its period, for a pulse
+     * the widest Pulse_Width, for a leakage Leakage_Point_Count x Measurement_Time. On a tester with both clocks, the
+     * fast one serves while 100000 times this is below Fast_Clock_Threshold (in 10 ns).
+     */
+    double Requested_Period;
 } Clock_Info_Record;
 
 QMB_CHECK_OFFSET(Clock_Info_Record, Requested_Period, 48);

@@ -68,7 +68,23 @@ void VIB_CALL VibCloseCommunication(int32_t communication);
 /** The controller's address in dotted form, cut to fit. Empty for a serial port or an unknown handle. */
 void VIB_CALL VibDeviceIPAddress(int32_t communication, char* address, uint32_t size);
 
-/** A controller is a set of devices, each addressed by its type and its number among those of that type, from 0. */
+/*
+ * A controller is a set of devices, each addressed by its type and its number among those of that type, from 0. Device
+ * types and command numbers are the controller's own, as its maker's command reference lists them; the library passes
+ * them on as they are, and these two functions tell what a controller has. Those that the library itself uses:
+ *
+ *     {1, 0}   the controller: 32 its device list, 816 among its commands when it streams over TCP
+ *     any      34 the device's commands
+ *     {2, 0}   64 autofocus
+ *     {7, 0}   the velocity decoder: 10 its ranges, 18 its bandwidths (item lists), 796 1 when it drives the output
+ *     {9, 0}   the displacement decoder: 10 its ranges (an item list), 796 as above
+ *     {18, 0}  the acquisition interface: 592 its data format, 978 its active channels
+ *
+ * Before a hysteresis the ranging also sets {7, 0} 20 and 558 and {9, 0} 558 and 700.
+ *
+ * The tester side's Vibrometer_Settings_Record (QMB_USB_Driver.h) reads the lists of {7, 0} 10 and 18 and {9, 0} 10.
+ */
+/** Whether the controller has that device. */
 int32_t VIB_CALL VibHasDevice(int32_t communication, int32_t deviceType, int32_t deviceNumber, bool* installed);
 /** A device is asked for its commands once for each communication. */
 int32_t VIB_CALL VibHasCommand(int32_t communication, int32_t deviceType, int32_t deviceNumber, int32_t command,
