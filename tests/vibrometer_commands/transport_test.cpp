@@ -46,6 +46,15 @@ Delivery After_Chatter(Piece piece)
     };
 }
 
+/// The reply lacks its last bytes, and they never come.
+Delivery Cut_Short(size_t count)
+{
+    return [=](Bytes reply) {
+        reply.resize(reply.size() - count);
+        return std::vector<Piece>{{reply}};
+    };
+}
+
 Delivery Announcing(uint32_t size)
 {
     return [=](Bytes reply) {
@@ -143,6 +152,38 @@ TEST_F(Transports, A_Late_Reply_Or_Part_Of_One_Is_Never_Taken_For_Data)
         EXPECT_EQ(Read_Counter(), 0) << Last_Status();
         EXPECT_EQ(value, 42);
     }
+}
+
+TEST_F(Transports, A_TCP_Reply_That_Is_Never_Finished_Costs_Only_Its_Own_Command)
+{
+    // The reply has 23 bytes: cut in its value, in its header, and after its first byte.
+    for (const size_t held_back : {2U, 15U, 22U}) {
+        SCOPED_TRACE(held_back);
+        Open_Adjustable(Transport::Tcp);
+        controller.Deliver_Next(Cut_Short(held_back));
+        controller.Answer_Next(Int32(Counter_Value));
+        controller.Answer_Next(Int32(42));
+        EXPECT_EQ(Read_Counter_Within(Impatient), VibStatusTimeout);
+        EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+        EXPECT_EQ(value, 42);
+        EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+        EXPECT_EQ(value, Counter_Value);
+    }
+}
+
+TEST_F(Transports, A_TCP_Stream_Out_Of_Step_Is_Found_At_The_Next_Reply)
+{
+    // The late rest of the reply is one byte too long, so the next reply seems to begin with that byte.
+    Open_Adjustable(Transport::Tcp);
+    controller.Deliver_Next(Cut_Short(2));
+    controller.Deliver_Next([](const Bytes& reply) { return std::vector<Piece>{{{0xAA, 0xAA, 0xAA}}, {reply}}; });
+    EXPECT_EQ(Read_Counter_Within(Impatient), VibStatusTimeout);
+    EXPECT_EQ(Read_Counter(), VibStatusInvalidResponseFormat);
+    EXPECT_THAT(Last_Status(), HasSubstr("(The packet framing is lost. The communication must be opened again."));
+    EXPECT_EQ(Read_Counter(), VibStatusInvalidResponseFormat);
+
+    Open(Transport::Tcp);
+    EXPECT_EQ(Read_Counter(), 0) << Last_Status();
 }
 
 TEST_F(Transports, A_Serial_Line_That_Is_Never_Finished_Costs_Only_Its_Own_Command)

@@ -147,4 +147,22 @@ uint32_t MsgPacketFormat::PayloadSize(std::span<const uint8_t> header) const
     return packetSize - MsgPacketHeader::Size;
 }
 
+uint32_t MsgPacketFormat::LeadSize() const
+{
+    return MsgPacketHeader::Size + sizeof(uint32_t); // The length of a large message; the shortest response has 19.
+}
+
+bool MsgPacketFormat::CanBegin(std::span<const uint8_t> lead) const
+{
+    if (lead.size() < LeadSize())
+        return false;
+    BinaryReader reader(lead);
+    const MsgPacketHeader header = MsgPacketHeader::Read(reader);
+    if (header.type != MessageType::Response && header.type != MessageType::LargeResponse)
+        return false;
+    const MessageLayout& layout = LayoutOf(header.type);
+    const uint32_t length = layout.large ? reader.Read<uint32_t>() : reader.Read<uint16_t>();
+    return length >= layout.overhead && uint64_t{MsgPacketHeader::Size} + length == header.packetSize;
+}
+
 } // namespace Vibrometer::IO

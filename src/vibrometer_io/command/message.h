@@ -39,6 +39,9 @@ class MsgPacketFormat final : public INetworkPacketFormat {
 public:
     uint32_t HeaderSize() const override;
     uint32_t PayloadSize(std::span<const uint8_t> header) const override;
+    uint32_t LeadSize() const override;
+    /// A response whose header and message give the same length.
+    bool CanBegin(std::span<const uint8_t> lead) const override;
 };
 
 } // namespace Vibrometer::IO

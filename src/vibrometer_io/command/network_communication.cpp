@@ -8,6 +8,9 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
+#include <optional>
+#include <utility>
+
 namespace Vibrometer::IO {
 namespace {
 
@@ -83,6 +86,10 @@ protected:
 
 /// Reads ahead into its buffer and cuts packets from the front, so that a small reply costs one read and the bytes of
 /// a packet that came too late keep their place in the stream.
+///
+/// A packet that is given up halfway leaves the stream in doubt: what follows is either its late rest or, if the peer
+/// never sent the rest, the next packet. The next packet tells which, by what its first bytes look like. Whenever the
+/// stream may be out of step, the packet that follows must look like one, or the framing is lost for good.
 class TcpEthernetCommunication final : public EthernetCommunication<asio::ip::tcp> {
 public:
     TcpEthernetCommunication(const std::wstring& host, std::unique_ptr<INetworkPacketFormat> format)
@@ -102,30 +109,56 @@ public:
     std::vector<uint8_t> Receive() override
     {
         if (framingLost_)
-            throw CommunicationException(StatusCode::InvalidResponseFormat,
-                                         "The packet framing is lost. The communication must be opened again.");
-        // A packet that was given up halfway is finished and dropped.
-        if (interrupted_ && ReceivePacket().empty())
+            LoseFraming();
+        if (givenUp_ && !SettleGivenUp())
             return {};
-        return ReceivePacket();
+        std::optional<std::vector<uint8_t>> packet = CutPacket();
+        if (!packet) {
+            if (buffered_ > 0)
+                givenUp_ = buffered_; // All of it belongs to the unfinished packet.
+            return {};
+        }
+        return std::move(*packet);
     }
 
 private:
     /// Each chunk has a deadline of its own, so a long packet times out only when it stalls.
     static constexpr size_t ChunkSize = 250000;
 
-    std::vector<uint8_t> ReceivePacket()
+    /// Drops the packet that was given up, and returns whether the stream then begins where the next one does.
+    bool SettleGivenUp()
+    {
+        const size_t end = *givenUp_;
+        if (!BufferAtLeast(end + format_->LeadSize()))
+            return false;
+        if (format_->CanBegin(std::span(buffer_).subspan(end, format_->LeadSize()))) {
+            Drop(end); // Its rest was never sent.
+        } else {
+            if (!CutPacket())
+                return false;
+            // Came late, or the bytes that looked like no packet were one after all. The packet after it decides.
+            mayBeOutOfStep_ = true;
+        }
+        givenUp_.reset();
+        return true;
+    }
+
+    /// The packet at the front of the buffer, once it is whole; nothing after a timeout.
+    std::optional<std::vector<uint8_t>> CutPacket()
     {
         const std::optional<size_t> size = BufferPacket();
-        interrupted_ = !size && buffered_ > 0;
         if (!size)
-            return {};
-
-        uint8_t* const first = buffer_.data();
-        std::vector<uint8_t> packet(first, first + *size);
-        std::copy(first + *size, first + buffered_, first);
-        buffered_ -= *size;
+            return std::nullopt;
+        std::vector<uint8_t> packet(buffer_.data(), buffer_.data() + *size);
+        Drop(*size);
         return packet;
+    }
+
+    void Drop(size_t count)
+    {
+        std::copy(buffer_.data() + count, buffer_.data() + buffered_, buffer_.data());
+        buffered_ -= count;
+        frontChecked_ = false;
     }
 
     /// The size of the packet that is then whole at the front of the buffer; nothing after a timeout.
@@ -134,10 +167,25 @@ private:
         if (!BufferAtLeast(format_->HeaderSize()))
             return std::nullopt;
         const size_t size = AnnouncedSize();
+        if (!BufferAtLeast(std::min<size_t>(size, format_->LeadSize())))
+            return std::nullopt;
+        if (!std::exchange(frontChecked_, true))
+            CheckStep(size);
         for (size_t done = format_->HeaderSize(); done < size; done += ChunkSize)
             if (!BufferAtLeast(std::min(done + ChunkSize, size)))
                 return std::nullopt;
         return size;
+    }
+
+    /// A packet that does not look like one fails in the hands of its reader. It may be a malformed packet, or the
+    /// stream may be out of step, which the next packet will show.
+    void CheckStep(size_t size)
+    {
+        const bool looksRight =
+            size >= format_->LeadSize() && format_->CanBegin(std::span(buffer_).first(format_->LeadSize()));
+        if (!looksRight && mayBeOutOfStep_)
+            LoseFraming();
+        mayBeOutOfStep_ = !looksRight;
     }
 
     /// After a header that cannot be used, nothing tells where the next one starts.
@@ -151,6 +199,13 @@ private:
     } catch (...) {
         framingLost_ = true;
         throw;
+    }
+
+    [[noreturn]] void LoseFraming()
+    {
+        framingLost_ = true;
+        throw CommunicationException(StatusCode::InvalidResponseFormat,
+                                     "The packet framing is lost. The communication must be opened again.");
     }
 
     bool BufferAtLeast(size_t size)
@@ -173,7 +228,9 @@ private:
 
     const std::unique_ptr<INetworkPacketFormat> format_;
     size_t buffered_ = 0;
-    bool interrupted_ = false;
+    std::optional<size_t> givenUp_; ///< The bytes, at the front of the buffer, of a packet that was not finished.
+    bool frontChecked_ = false;     ///< Whether the packet at the front of the buffer has been looked at.
+    bool mayBeOutOfStep_ = false;   ///< Then the next packet must look like one.
     bool framingLost_ = false;
 };
 

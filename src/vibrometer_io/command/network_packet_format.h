@@ -17,6 +17,11 @@ public:
     virtual uint32_t HeaderSize() const = 0;
     /// The number of bytes that follow the header. Throws for a header that makes no sense.
     virtual uint32_t PayloadSize(std::span<const uint8_t> header) const = 0;
+
+    /// How many bytes from its start tell whether a packet can begin there; no packet that can is shorter.
+    virtual uint32_t LeadSize() const { return HeaderSize(); }
+    /// Whether a packet can begin with these LeadSize bytes. This is how a stream that is out of step is found.
+    virtual bool CanBegin(std::span<const uint8_t> /*lead*/) const { return true; }
 };
 
 } // namespace Vibrometer::IO
