@@ -109,6 +109,23 @@ TEST(Channel_Activation, A_Type_That_Is_Not_Offered_Has_No_Channels)
     EXPECT_STATUS(VibChannelActivationEnableChannel(rig.communication, Nine_Bit, 0), refused);
 }
 
+TEST(Channel_Activation, Every_REV_500_Stream_Marks_Its_Received_Frames_Though_No_Tag_Names_The_Mark)
+{
+    for (const auto& [format, marked] : {std::pair(3, true), {5, true}, {4, false}}) {
+        SCOPED_TRACE(format);
+        Rig rig(static_cast<int16_t>(format), UDP);
+        rig.device.Offer(Velocity, {0});
+        EXPECT_EQ(Is_Supported(rig, Received), marked);
+        EXPECT_EQ(Channel_Count(rig, Received), marked ? 1 : 0);
+        EXPECT_EQ(Is_Available(rig, Received, 0), marked);
+        EXPECT_FALSE(Is_Available(rig, Received, 1));
+        if (marked) {
+            EXPECT_TRUE(Is_Enabled(rig, Received, 0));
+            EXPECT_FALSE(Is_Enabled(rig, Received, 1));
+        }
+    }
+}
+
 TEST(Channel_Activation, An_Unknown_Tag_Is_Refused)
 {
     Rig rig(4, UDP);

@@ -4,9 +4,13 @@
 namespace vib_test {
 namespace {
 
-TEST(Stream_Faults, REV_500_Fills_And_Marks_A_Gap_And_Drops_What_Comes_Late_Or_Twice)
+void Expect_Gap_Filled_And_Marked(bool host_chooses_channels)
 {
     Rig rig(5, UDP);
+    if (host_chooses_channels) {
+        rig.device.Offer(Velocity, {0});
+        rig.device.Offer(Nine_Bit, {0});
+    }
     ASSERT_OK(rig.Open_And_Start());
     std::vector<Stream_Packet> packets(6);
     std::ranges::generate(packets, [&] { return rig.device.Next_Packet(); });
@@ -21,6 +25,14 @@ TEST(Stream_Faults, REV_500_Fills_And_Marks_A_Gap_And_Drops_What_Comes_Late_Or_T
     EXPECT_EQ(rig.Values(Velocity), unless_lost(Signal_16));
     EXPECT_EQ(rig.Values(Nine_Bit), unless_lost(Nine_Bit_Value));
     EXPECT_STATUS(rig.Read(1, 0), Fails(2008));
+}
+
+TEST(Stream_Faults, REV_500_Fills_And_Marks_A_Gap_And_Drops_What_Comes_Late_Or_Twice)
+{
+    for (const bool host_chooses_channels : {false, true}) {
+        SCOPED_TRACE(host_chooses_channels);
+        Expect_Gap_Filled_And_Marked(host_chooses_channels);
+    }
 }
 
 TEST(Stream_Faults, Skipped_And_Foreign_Packets_Are_Ignored)

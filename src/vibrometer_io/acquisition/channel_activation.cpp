@@ -89,7 +89,7 @@ const Decoder& FindActiveOutputDevice(Controller& controller)
 
 std::vector<Channel> DetermineRev500ActiveChannels(Controller& controller)
 {
-    return {{FindActiveOutputDevice(controller).signal, 0}, {NineBit, 0}, {Received, 0}, {OneBit, 0}};
+    return {{FindActiveOutputDevice(controller).signal, 0}, {NineBit, 0}, ReceivedMark, {OneBit, 0}};
 }
 
 } // namespace
@@ -191,6 +191,7 @@ std::vector<Channel> DetermineActiveChannels(Controller& controller)
         for (const int32_t number : activation.GetActiveChannels(type))
             channels.push_back({type, number});
     }
+    channels.push_back(ReceivedMark); // It cannot be chosen, so it has no tag.
     return channels;
 }
 

@@ -44,6 +44,10 @@ private:
     std::map<ChannelType, int16_t> channelCounts_;
 };
 
+/// Every frame of an REV-500's stream has it, whichever channels are chosen: 1 in a received frame, 0 in one that
+/// stands for a lost packet.
+constexpr Channel ReceivedMark{ChannelType::Received, 0};
+
 /// The channels in the stream of an REV-500, with or without the DaqActiveChannels command.
 std::vector<Channel> DetermineActiveChannels(Controller& controller);
 

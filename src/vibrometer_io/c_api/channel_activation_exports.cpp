@@ -23,14 +23,18 @@ ChannelActivation& ActivationToChange(int32_t communication)
     return connection.GetChannelActivation();
 }
 
-/// Null for an REV-500 whose channels follow fixed rules.
-ChannelActivation* ActivationToAsk(ConnectionEntry& connection)
+/// Null where an REV-500's fixed rules answer: on one without the command, and for the mark of a received frame, which
+/// every REV-500 stream has and none lets the host choose.
+ChannelActivation* ActivationToAsk(ConnectionEntry& connection, ChannelType type)
 {
-    if (HasDaqActiveChannels(connection))
+    const bool choosable = HasDaqActiveChannels(connection);
+    if (choosable && type != ChannelType::Received)
         return &connection.GetChannelActivation();
-    if (!IsRev500Format(ReadDataFormat(connection.GetController())))
+    if (IsRev500Format(ReadDataFormat(connection.GetController())))
+        return nullptr;
+    if (!choosable)
         throw CommunicationException(StatusCode::LogicError, "Unable to determine channel activation.");
-    return nullptr;
+    return &connection.GetChannelActivation();
 }
 
 } // namespace
@@ -60,7 +64,7 @@ int32_t VIB_CALL VibChannelActivationIsChannelAvailable(int32_t communication, i
     return RunQuery(available, [&] {
         const Channel channel{ChannelType{channelType}, channelNumber};
         ConnectionEntry& connection = FindConnection(communication);
-        if (ChannelActivation* activation = ActivationToAsk(connection))
+        if (ChannelActivation* activation = ActivationToAsk(connection, channel.type))
             return activation->IsChannelAvailable(channel);
         return channel.number == 0 && IsChannelTypeAvailable(connection.GetDeviceList(), channel.type);
     });
@@ -72,7 +76,7 @@ int32_t VIB_CALL VibChannelActivationIsChannelEnabled(int32_t communication, int
     return RunQuery(enabled, [&] {
         const Channel channel{ChannelType{channelType}, channelNumber};
         ConnectionEntry& connection = FindConnection(communication);
-        if (const ChannelActivation* activation = ActivationToAsk(connection))
+        if (const ChannelActivation* activation = ActivationToAsk(connection, channel.type))
             return activation->IsChannelEnabled(channel);
         REV500Deinterlacer stream(connection.GetController());
         stream.UpdateActiveChannels();
@@ -85,7 +89,7 @@ int32_t VIB_CALL VibChannelActivationIsChannelTypeSupported(int32_t communicatio
     return RunQuery(supported, [&] {
         const ChannelType type{channelType};
         ConnectionEntry& connection = FindConnection(communication);
-        if (const ChannelActivation* activation = ActivationToAsk(connection))
+        if (const ChannelActivation* activation = ActivationToAsk(connection, type))
             return activation->IsTypeAvailable(type);
         return IsChannelTypeAvailable(connection.GetDeviceList(), type);
     });
@@ -97,7 +101,7 @@ int32_t VIB_CALL VibChannelActivationMaxChannelCount(int32_t communication, int3
         const ChannelType type{channelType};
         ConnectionEntry& connection = FindConnection(communication);
         // A copy is asked, so that the answer is fresh unless an availability query has already fixed it.
-        if (const ChannelActivation* activation = ActivationToAsk(connection))
+        if (const ChannelActivation* activation = ActivationToAsk(connection, type))
             return activation->IsTypeAvailable(type) ? ChannelActivation(*activation).GetMaxChannelCount(type) : 0;
         return IsChannelTypeAvailable(connection.GetDeviceList(), type) ? 1 : 0;
     });
