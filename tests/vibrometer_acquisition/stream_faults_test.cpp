@@ -154,6 +154,47 @@ TEST(Stream_Faults, RAZ_E_110_Reports_A_Gap_Or_A_Wrong_Packet_Until_The_Next_Sta
            });
 }
 
+/// The next packets, under the stream ID that the controller's setting holds now, as though it had been switched on.
+void Stream_As_If_On(Streaming_Controller& device, int packet_count)
+{
+    const auto stream_id = static_cast<uint32_t>(device.Current(daq::Stream_ID).Elements<int32_t>().at(0));
+    for (int k = 0; k < packet_count; ++k) {
+        Stream_Packet packet = device.Next_Packet();
+        packet.stream_id = stream_id;
+        device.Send(packet);
+    }
+}
+
+TEST(Stream_Faults, A_Buffer_That_No_Read_Can_Empty_Does_Not_Hold_Up_Other_Controllers)
+{
+    const struct {
+        const char* state;
+        std::function<int32_t(Rig&)> set_up;
+        int32_t status;
+    } cases[] = {
+        {"opened but not started", [](Rig& rig) { return rig.Open(80); }, 0},
+        {"started without room", [](Rig& rig) { return rig.Open_And_Start(0); }, 0},
+        {"whose start failed",
+         [](Rig& rig) {
+             rig.device.Define(daq::Mode, Int16s({0}), Verb::Get_Dev_Info); // "DAQ" is refused.
+             return rig.Open_And_Start(80);
+         },
+         7},
+    };
+    for (const auto& [state, set_up, status] : cases) {
+        SCOPED_TRACE(state);
+        Rig stuck(4, UDP, "127.0.0.2");
+        Rig other(4, UDP, "127.0.0.3");
+        ASSERT_OK(stuck.Open_And_Start()); // An earlier session leaves it streaming.
+        stuck.Close();
+        EXPECT_EQ(set_up(stuck), status);
+        ASSERT_OK(other.Open_And_Start());
+        Stream_As_If_On(stuck.device, 2); // Frames for twice its room.
+        other.device.Send_Next(1);
+        other.Expect_Frames(0, 80);
+    }
+}
+
 TEST(Stream_Faults, REV_500_Overflows_A_Full_Ring_With_Frames_Or_With_An_Endless_Gap)
 {
     for (const uint64_t gap : {0ULL, 1ULL << 62}) {

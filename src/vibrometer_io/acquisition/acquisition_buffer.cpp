@@ -24,6 +24,7 @@ AcquisitionBuffer::AcquisitionBuffer(uint32_t capacity, std::shared_ptr<const ID
     : capacity_(capacity), deinterlacer_(std::move(deinterlacer))
 {
     Reset();
+    Stop(); // Reads wait for the start, and the controller may be streaming already.
 }
 
 void AcquisitionBuffer::Reset()
@@ -114,8 +115,9 @@ void AcquisitionBuffer::StoreWaitingForRoom(uint64_t counter, std::span<const ui
     if (counter != expectedCounter_.value_or(counter))
         throw std::runtime_error("Unexpected packet loss detected.");
 
+    // It waits on the thread that serves every controller of the listener, so only while a read can make room.
     for (auto rest = WriteFramesThatFit(payload); !rest.empty(); rest = WriteFramesThatFit(rest)) {
-        if (stopped_)
+        if (stopped_ || ring_->Capacity() == 0)
             throw std::overflow_error("buffer overflow");
         std::this_thread::sleep_for(RoomPollInterval);
     }

@@ -14,7 +14,7 @@ namespace Vibrometer::IO {
 /// few frames; until the next Reset no more packets are taken.
 class AcquisitionBuffer {
 public:
-    /// The capacity counts frames. Begins with a Reset.
+    /// The capacity counts frames. Begins with a Reset, and stopped.
     AcquisitionBuffer(uint32_t capacity, std::shared_ptr<const IDeinterlacer> deinterlacer);
 
     // For the service thread.
@@ -29,7 +29,7 @@ public:
     /// Asks the controller for its layout and begins anew. After a failure layout, frames and error are as they were.
     void Reset();
 
-    /// Until the next Reset the service thread does not wait for room.
+    /// Until the next Reset the service thread does not wait for room: a full ring is an overflow.
     void Stop() { stopped_ = true; }
 
     uint32_t AvailableSamples() const;

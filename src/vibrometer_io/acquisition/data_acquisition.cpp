@@ -75,8 +75,13 @@ DataAcquisition::~DataAcquisition()
 void DataAcquisition::Start()
 {
     started_ = false;
-    buffer_->Reset();
-    mode_.SetCurrentItem(L"DAQ");
+    try {
+        buffer_->Reset();
+        mode_.SetCurrentItem(L"DAQ");
+    } catch (...) {
+        buffer_->Stop(); // The stream may be on, and no read could make room for its frames.
+        throw;
+    }
     started_ = true;
 }
 
