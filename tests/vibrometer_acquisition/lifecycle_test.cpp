@@ -48,11 +48,16 @@ TEST(Lifecycle, Opening_Asks_For_The_Set_Up_And_Only_Start_And_Stop_Switch_The_S
         EXPECT_EQ(Take_Asked(rig), opening);
 
         at_each_start.emplace_back(Set, 18, 86, 1);
+        std::vector<Asked> first_start = at_each_start;
+        if (format == 4) // It may still stream the layout that an earlier session left, so it is switched off first.
+            first_start.insert(first_start.begin(), {Set, 18, 86, 1});
         ASSERT_OK(rig.Start());
-        EXPECT_EQ(Take_Asked(rig), at_each_start);
+        EXPECT_EQ(Take_Asked(rig), first_start);
         ASSERT_OK(rig.Stop());
         EXPECT_EQ(rig.device.Current_Item(daq::Mode), "Off");
+        rig.device.Take_Requests();
         ASSERT_OK(rig.Start());
+        EXPECT_EQ(Take_Asked(rig), at_each_start);
         rig.Close();
         EXPECT_EQ(rig.device.Current_Item(daq::Mode), "DAQ");
     }
@@ -157,6 +162,25 @@ TEST(Lifecycle, A_Failed_Restart_Leaves_It_Stopped_With_The_Old_Layout)
     rig.device.Define(daq::Stream_ID, Int32(1));
     rig.device.Define(daq::Mode, Int16s({0}), Verb::Get_Dev_Info); // "DAQ" is refused.
     expect_failure(7, 0);
+}
+
+TEST(Lifecycle, A_Restart_Takes_No_Frame_Of_The_Layout_Before_It)
+{
+    for (const Transport transport : {UDP, TCP}) {
+        SCOPED_TRACE(static_cast<int>(transport));
+        Rig rig(4, transport);
+        ASSERT_OK(rig.Open_And_Start());
+        rig.device.Send_Next(1);
+        rig.Expect_Frames(0, 80);
+        const Stream_Packet in_flight = rig.device.Next_Packet(); // 80 frames of 18 bytes, or 90 of 16.
+        ASSERT_OK(VibChannelActivationDisableChannel(rig.communication, Nine_Bit, 0));
+
+        ASSERT_OK(rig.Start());
+        rig.device.Send(in_flight);
+        rig.device.Send_Next(1);
+        rig.Expect_Frames(160, 80);
+        EXPECT_EQ(rig.Available(), 0U);
+    }
 }
 
 TEST(Lifecycle, Outlives_The_Communication_That_It_Was_Opened_On)

@@ -76,7 +76,14 @@ void DataAcquisition::Start()
 {
     started_ = false;
     try {
+        // An RAZ-E-110 takes up its layout when its stream is switched on, so a packet of the layout before could
+        // still be on its way. Switching off moves the stream on to a new ID, which the reset then takes up.
+        if (!switchedOff_ && buffer_->Deinterlacer().DataFormat() == DataAcquisitionProtocolType::RazE110) {
+            mode_.SetCurrentItem(L"Off");
+            switchedOff_ = true;
+        }
         buffer_->Reset();
+        switchedOff_ = false;
         mode_.SetCurrentItem(L"DAQ");
     } catch (...) {
         buffer_->Stop(); // The stream may be on, and no read could make room for its frames.
@@ -89,6 +96,7 @@ void DataAcquisition::Stop()
 {
     buffer_->Stop();
     mode_.SetCurrentItem(L"Off");
+    switchedOff_ = true;
     started_ = false;
 }
 

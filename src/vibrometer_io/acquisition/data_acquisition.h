@@ -17,7 +17,8 @@ public:
     DataAcquisition& operator=(const DataAcquisition&) = delete;
     ~DataAcquisition();
 
-    /// Takes up the controller's present layout, and drops the frames and the error of an earlier run.
+    /// Takes up the controller's present layout, and drops the frames and the error of an earlier run. No frame of the
+    /// layout before comes after it.
     void Start();
     void Stop();
 
@@ -40,6 +41,7 @@ private:
     ItemList mode_;
     std::shared_ptr<AcquisitionBuffer> buffer_;
     bool started_ = false;
+    bool switchedOff_ = false; ///< By this acquisition, and not switched on since. An earlier one may have left it on.
 };
 
 } // namespace Vibrometer::IO
