@@ -166,14 +166,19 @@ TEST(Lifecycle, A_Failed_Restart_Leaves_It_Stopped_With_The_Old_Layout)
 
 TEST(Lifecycle, A_Restart_Takes_No_Frame_Of_The_Layout_Before_It)
 {
-    for (const Transport transport : {UDP, TCP}) {
-        SCOPED_TRACE(static_cast<int>(transport));
+    // Restarted while running, or by a session after the one that left it running.
+    for (const auto& [transport, reopened] : {std::pair(UDP, false), {TCP, false}, {UDP, true}}) {
+        SCOPED_TRACE(reopened ? "reopened" : "restarted");
         Rig rig(4, transport);
         ASSERT_OK(rig.Open_And_Start());
         rig.device.Send_Next(1);
         rig.Expect_Frames(0, 80);
         const Stream_Packet in_flight = rig.device.Next_Packet(); // 80 frames of 18 bytes, or 90 of 16.
         ASSERT_OK(VibChannelActivationDisableChannel(rig.communication, Nine_Bit, 0));
+        if (reopened) {
+            rig.Close();
+            ASSERT_OK(rig.Open());
+        }
 
         ASSERT_OK(rig.Start());
         rig.device.Send(in_flight);
