@@ -233,6 +233,34 @@ TEST_F(External_200V, The_Recorded_Gain_Is_The_One_In_Force)
     EXPECT_EQ(External_Amp_Gain, 50);
 }
 
+TEST_F(External_200V, A_Check_That_Breaks_Off_Still_Takes_The_Gain_Back_But_Sets_No_Other)
+{
+    auto& amplifier = path->Add<sim::External_200V_Amplifier>();
+    Select();
+    // The reads of its configuration, of its inputs, or the pointer that they need.
+    for (const char* transfer : {"R 4A", "W 4A: 03", "W 4A: 00"}) {
+        SCOPED_TRACE(transfer);
+        world.fails = nullptr;
+        ASSERT_EQ(Set_External_200_V_Gain(100), 1);
+        world.Fail(transfer);
+        Take(Everything);
+        EXPECT_EQ(Set_External_200_V_Gain(0), 1);
+        EXPECT_EQ(amplifier.expander.output, 0x7F);
+        EXPECT_EQ(External_Amp_Gain, 0);
+        EXPECT_THAT(Take(Writes_And_Waits), testing::IsSupersetOf({"W 4A: 01 7F", "sleep 200"}));
+
+        EXPECT_EQ(Set_External_200_V_Gain(50), 0);
+        EXPECT_EQ(amplifier.expander.output, 0x7F);
+    }
+
+    // Found absent, it is not written.
+    world.fails = nullptr;
+    amplifier.expander.pulled_up = 0;
+    Take(Everything);
+    EXPECT_EQ(Set_External_200_V_Gain(0), 0);
+    EXPECT_THAT(Take(Event::I2C_Write), Not(Contains(StartsWith("W 4A: 01 "))));
+}
+
 TEST_F(External_200V, After_A_Power_Cycle_Its_Pins_Tell_Its_Presence_And_Its_Relays_Get_Time_To_Switch)
 {
     auto& amplifier = path->Add<sim::External_200V_Amplifier>();

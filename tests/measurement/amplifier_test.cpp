@@ -235,6 +235,24 @@ TEST_F(Amplified_Test, BehindAPermanentAmplifierFamily80sTransimpedancePathFollo
     EXPECT_EQ(request->Common.Range_Value, 800000);
 }
 
+TEST_F(Amplified_Test, AnInternallyDrivenTaskTakesBackTheExternalGainWhenTheAmplifiersCheckBreaksOff)
+{
+    // Before the host has read the accessory configuration, which would ask for high-voltage mode.
+    Start_Afresh();
+    Plug_Model(Model_Of_Family(family), sim::Sample::Capacitor(pF));
+    path = &tester->Fit<sim::Drive_Path>();
+    path->Feed(*sequencer);
+    auto& amplifier = path->Add<sim::External_200V_Amplifier>();
+    Select();
+    ASSERT_EQ(Set_External_200_V_Gain(100), 1);
+    world.Fail("R 4A");
+    Take(~0U);
+    const Outcome outcome = Measure(Task_Kind::Hysteresis);
+    EXPECT_EQ(outcome.common.Error_Code, 0);
+    EXPECT_EQ(amplifier.expander.output, 0x7F);
+    EXPECT_THAT(Take(Event::I2C_Write), testing::Contains("W 4A: 01 7F"));
+}
+
 TEST_F(Amplified_Test, AutoAmplificationGoesOnIntoTheBoardsAttenuators)
 {
     sim::Amplifier_Board& board = Connect_Through<sim::Amplifier_Board>();

@@ -18,6 +18,8 @@ constexpr uint8_t Input_Pins = 0x40;
 constexpr uint8_t Unrelated_Pins = 0x71;
 constexpr uint8_t Disabled = 0x80;
 
+constexpr int32_t No_Gain = 0;
+
 constexpr auto Relay_Time = 200ms;
 
 /// The configuration that a presence check has still to put back. Until then the gain pins do not follow the outputs.
@@ -79,26 +81,28 @@ std::optional<bool> Sense_Amplifier()
     return (~*pins & *configuration & Sensed_Gain_Pins) == 0;
 }
 
-/// A check that breaks off is false, but does not make the amplifier count as gone.
-bool Check_External_200_V_Amplifier()
+/// A check that breaks off gives nothing, and does not make the amplifier count as gone.
+std::optional<bool> Check_External_200_V_Amplifier()
 {
     const std::optional<bool> present = Sense_Amplifier();
     External_200_V_Amp_Present = present.value_or(External_200_V_Amp_Present);
-    return present.value_or(false);
+    return present;
 }
 
 bool Set_External_Amp_Gain_Bits(int32_t gain)
 {
-    if (!Check_External_200_V_Amplifier())
+    const std::optional<bool> present = Check_External_200_V_Amplifier();
+    if (present == false)
         return false;
-    const std::optional<uint8_t> pins = Read_I2C_Register(Amplifier, Expander::Input);
-    if (!pins)
+    const std::optional<uint8_t> pins = present ? Read_I2C_Register(Amplifier, Expander::Input) : std::nullopt;
+    // No expander minds the rest pattern, so an amplifier that could not be looked at is still taken back to it.
+    if (!pins && gain != No_Gain)
         return false;
-    if ((*pins | Unrelated_Pins) == Gain_Pattern(gain))
+    if (pins && (*pins | Unrelated_Pins) == Gain_Pattern(gain))
         return true;
 
     const bool written = Write_I2C_Register(Amplifier, Expander::Output, Gain_Pattern(gain));
-    if ((*pins & Disabled) != 0)
+    if (!pins || (*pins & Disabled) != 0)
         platform::Sleep(Relay_Time);
     return written;
 }
@@ -111,8 +115,8 @@ void Reset_External_200_V_Amplifier()
     External_200_V_Amp_Present = Probe_I2C_Address(Amplifier);
     if (!External_200_V_Amp_Present)
         return;
-    External_Amp_Gain = 0;
-    Write_I2C_Register(Amplifier, Expander::Output, Gain_Pattern(0));
+    External_Amp_Gain = No_Gain;
+    Write_I2C_Register(Amplifier, Expander::Output, Gain_Pattern(No_Gain));
     const bool configured = Write_I2C_Register(Amplifier, Expander::Configuration, Input_Pins);
     platform::Sleep(Relay_Time);
     if (configured)
