@@ -9,7 +9,13 @@ namespace {
 
 constexpr uint8_t Converter = 0x1A;
 constexpr uint8_t Output_DAC = 0x1E;
+constexpr uint8_t Control_Register = 0x80;
 constexpr uint8_t Status_Register = 0x8F;
+
+// The functions of the control register's upper half that drive the sample: at the start frequency, for the first
+// point, for the next, and for the same again.
+constexpr unsigned Excite = 1;
+constexpr unsigned Repeat = 4;
 
 } // namespace
 
@@ -31,7 +37,15 @@ std::vector<Live_Output> LCR_Meter::Live_Outputs() const
     Add_Unless_At_Rest(live, *this, "Vout2 of the LCR meter", {Output_DAC, 25}, 0, 0.001);
     Add_Unless_At_Rest(live, *this, "the relays of the LCR meter at " + Hex({relays}),
                        [](const LCR_Meter& meter) { return (meter.relays & 0xF8) == 0xF8; });
+    Add_Unless_At_Rest(live, *this, "the excitation of the LCR meter's converter",
+                       [](const LCR_Meter& meter) { return !meter.Excites(); });
     return live;
+}
+
+bool LCR_Meter::Excites() const
+{
+    const unsigned function = registers[Control_Register] >> 4;
+    return function >= Excite && function <= Repeat;
 }
 
 Bytes LCR_Meter::Execute(uint8_t command, const Bytes& arguments)
@@ -93,7 +107,7 @@ void LCR_Meter::Write_Converter(const Bytes& message)
             registers.at(pointer_ + k) = message.at(2 + k);
     } else {
         registers[message[0]] = message.at(1);
-        if (message[0] == 0x80)
+        if (message[0] == Control_Register)
             Perform(message[1] >> 4);
     }
 }

@@ -16,9 +16,12 @@ public:
 
     LCR_Meter();
 
-    /// At rest, as its reset leaves it: Vout1 and Vout2 at 0.0 V, relay bit 3 and bits 4 to 7 set. Its switches C5 to
-    /// C7, whose meaning the meter's protocol leaves open, are not counted.
+    /// At rest, as its reset leaves it: Vout1 and Vout2 at 0.0 V, relay bit 3 and bits 4 to 7 set, and the converter
+    /// not exciting the sample. Its switches C5 to C7, whose meaning the meter's protocol leaves open, are not counted.
     [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
+    /// The converter puts its excitation on the sample: its function is one of those that step through a pass, not
+    /// standby, power-down or a temperature reading.
+    [[nodiscard]] bool Excites() const;
     /// By which a library finds it: a probe, or the read of its identity.
     [[nodiscard]] bool Identified_By(const Event& event) const { return Probe_Or_Reply_Read(event, Address, {0xCF}); }
 

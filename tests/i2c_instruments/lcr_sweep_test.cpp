@@ -1,4 +1,5 @@
 #include <complex>
+#include <functional>
 #include <numbers>
 
 #include "tests/i2c_instruments/instrument_test.h"
@@ -154,6 +155,32 @@ TEST_F(LCR_Sweep, NothingWaitsForEverOrWritesBeyondTheBuffers)
     const auto before = world.now;
     EXPECT_EQ(Sweep(100, 1, 1, 2044), 110);
     EXPECT_GT(world.now - before, 20'440ms) << "the slowest point must have its time";
+}
+
+TEST_F(LCR_Sweep, APassThatBreaksOffStillPowersTheConverterDown)
+{
+    const auto breaks_off = [&](const char* how, const std::function<void()>& arrange, int32_t error) {
+        SCOPED_TRACE(how);
+        world.fails = nullptr;
+        meter.endless = false;
+        meter.busy_polls = 0;
+        record.Point_Index = 0;
+        arrange();
+        Take(~0U);
+        EXPECT_EQ(LCR(-31), error);
+        EXPECT_FALSE(meter.Excites());
+        EXPECT_THAT(Writes(), testing::Contains("W D6: 07 CC 03 1A 80 A0"));
+    };
+    breaks_off(
+        "at the poll bound", [&] { meter.busy_polls = 1'000'000; }, 110);
+    breaks_off(
+        "at the end of the buffers", [&] { meter.endless = true; }, 110);
+    breaks_off(
+        "on a failed read of its status", [&] { world.Fail("R D6"); }, 113);
+    breaks_off(
+        "on a failed read of a point", [&] { world.Fail("W D6: 07 CC 03 1A B0 96"); }, 113);
+    breaks_off(
+        "on a failed write of its excitation", [&] { world.Fail("W D6: 07 CC 03 1A 80 1"); }, 113);
 }
 
 } // namespace

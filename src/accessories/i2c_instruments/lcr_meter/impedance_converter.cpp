@@ -120,6 +120,21 @@ Error::Code Take_Point()
     return Error::None;
 }
 
+Error::Code Step_Through_Pass()
+{
+    Error::Code error = Run_Until_Failure(Standby, Program_Sweep, Release_Converter, Excite);
+    if (error != Error::None)
+        return error;
+    platform::Sleep(10ms);
+
+    error = Run_Until_Failure(Start_Pass, Take_Point);
+    while (error == Error::None && (Meter.Converter_Status & Sweep_Complete) == 0) {
+        ++Meter.Point_Index;
+        error = Run_Until_Failure(Next_Point, Take_Point);
+    }
+    return error;
+}
+
 } // namespace
 
 Error::Code Reset_Converter()
@@ -218,17 +233,8 @@ Error::Code Read_Temperature()
 
 Error::Code Run_Pass()
 {
-    Error::Code error = Run_Until_Failure(Standby, Program_Sweep, Release_Converter, Excite);
-    if (error != Error::None)
-        return error;
-    platform::Sleep(10ms);
-
-    error = Run_Until_Failure(Start_Pass, Take_Point);
-    while (error == Error::None && (Meter.Converter_Status & Sweep_Complete) == 0) {
-        ++Meter.Point_Index;
-        error = Run_Until_Failure(Next_Point, Take_Point);
-    }
-    return error != Error::None ? error : Power_Down();
+    // However the pass ends, the converter stops exciting the sample.
+    return First_Failure({Step_Through_Pass(), Power_Down()});
 }
 
 } // namespace qmb::lcr
