@@ -1,5 +1,9 @@
 #include "measurement/task_run.h"
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
 #include "common/run_state.h"
 #include "platform/host.h"
 #include "tester/commands.h"
@@ -9,14 +13,39 @@
 namespace qmb {
 namespace {
 
-Error::Code Wait_For_Task(Error::Code when_stopped)
+/// Time on the sequencer is counted in 10 ns.
+constexpr int64_t Sequencer_Units_Per_Ms = 100'000;
+/// What a task may take beyond its own time: the tester's set-up, the polls, a slow host.
+constexpr int64_t Spare_Time_Factor = 3;
+constexpr std::chrono::milliseconds Spare_Time = 60s;
+
+/// Far beyond the task's own time, for the lead of each segment as the tester reads it and each of its points.
+std::chrono::milliseconds Longest_Wait(const Task_Description& task)
 {
-    const Wait_Outcome outcome = Wait_Tester_Not_Busy();
+    const int64_t tick = Selected_Capabilities().Sequencer_Time_Divisor;
+    int64_t time = 0;
+    for (const Task_Segment& segment : task.segments) {
+        const int64_t lead = segment.has_lead ? int64_t{static_cast<uint32_t>(segment.delay_count)} * tick : 0;
+        time += lead + std::ssize(segment.points) * int64_t{std::max(segment.period, 0)};
+    }
+    return std::chrono::milliseconds(Spare_Time_Factor * (time / Sequencer_Units_Per_Ms)) + Spare_Time;
+}
+
+Error::Code Wait_For_Task(const Task_Description& task, Error::Code when_stopped)
+{
+    const Wait_Outcome outcome = Wait_Tester_Not_Busy(Longest_Wait(task));
     if (outcome == Wait_Outcome::Done)
         return Error::None;
     // The sequencer would otherwise play the rest of its table into the sample.
     Abort_Task();
-    return outcome == Wait_Outcome::Stopped ? when_stopped : Error::Read_Back_Failed;
+    switch (outcome) {
+    case Wait_Outcome::Stopped:
+        return when_stopped;
+    case Wait_Outcome::Timed_Out:
+        return Error::Pipeline_Timeout;
+    default:
+        return Error::Read_Back_Failed;
+    }
 }
 
 } // namespace
@@ -34,10 +63,10 @@ Error::Code Start_Acquisition_And_Wait(const Task_Description& task)
     if (const Error::Code failure = Download_Task_Stream(task))
         return failure;
     Output_Started = false; // The tester holds one task at a time.
-    if (const Error::Code failure = Wait_For_Task(Error::Manual_Stop))
+    if (const Error::Code failure = Wait_For_Task(task, Error::Manual_Stop))
         return failure;
     const bool pipeline_lags = Clock_Of(Selected_Capabilities(), Fast_Clock_Selected).second_wait;
-    return pipeline_lags ? Wait_For_Task(Error::Pipeline_Timeout) : Error::None;
+    return pipeline_lags ? Wait_For_Task(task, Error::Pipeline_Timeout) : Error::None;
 }
 
 Error::Code Read_Back_Task_Data(const Read_Back_Request& request, Records points)

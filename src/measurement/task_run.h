@@ -19,6 +19,7 @@ constexpr bool Is_Hard(int32_t result)
     return result > Error::Amplification_Too_Low;
 }
 
+/// A stop, or a tester that stayed busy far beyond its task: nothing more is tried.
 constexpr bool Is_Stop(int32_t result)
 {
     return result == Error::Manual_Stop || result == Error::Pipeline_Timeout;
@@ -26,7 +27,8 @@ constexpr bool Is_Stop(int32_t result)
 
 /// Serialises the task and starts it. Gives the refusals of Check_Task_Fits, or Error::Download_Failed.
 Error::Code Download_Task_Stream(const Task_Description& task);
-/// The same, and waits for its end. A stop or a failed wait aborts it.
+/// The same, and waits for its end. A stop or a failed wait aborts it; a tester still busy far beyond the task's own
+/// time gives Error::Pipeline_Timeout.
 Error::Code Start_Acquisition_And_Wait(const Task_Description& task);
 /// The points of the task last downloaded. Gives Error::Read_Back_Failed, or what the tester's status says of the run.
 Error::Code Read_Back_Task_Data(const Read_Back_Request& request, Records points);

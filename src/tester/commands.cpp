@@ -32,6 +32,7 @@ enum Request : uint8_t {
 
 constexpr size_t Task_Block_Bytes = 4000;
 constexpr uint8_t Busy = 1;
+constexpr auto Busy_Poll_Pause = 250ms;
 /// A tester that misses this many polls in a row is gone.
 constexpr int Max_Failed_Polls = 3;
 /// A parameter is taken within a few polls. A tester that stays busy for this many has hung.
@@ -84,14 +85,18 @@ bool Download_Tester_Task(Const_Bytes stream)
     return Tester_Vendor_Write({.request = Start_Task, .index = 1});
 }
 
-Wait_Outcome Wait_Tester_Not_Busy()
+Wait_Outcome Wait_Tester_Not_Busy(std::chrono::milliseconds longest)
 {
     if (!Has_Sequencer())
         return Wait_Outcome::Done;
 
     Stop_Window::Begin_Wait();
-    for (int failed_polls = 0; failed_polls < Max_Failed_Polls;) {
-        platform::Sleep(250ms);
+    // Each poll waits its pause first, so that these polls take at least the longest wait.
+    const int64_t most_polls = longest / Busy_Poll_Pause + 1;
+    for (int64_t poll = 0, failed_polls = 0; failed_polls < Max_Failed_Polls; ++poll) {
+        if (poll == most_polls)
+            return Wait_Outcome::Timed_Out;
+        platform::Sleep(Busy_Poll_Pause);
         const std::optional<uint8_t> state = Tester_Vendor_Read_Byte({Read_Busy});
         if (Stop_Window::Stop_Pressed())
             return Wait_Outcome::Stopped;

@@ -1,6 +1,7 @@
 // The vendor requests that the tester families share. A family that lacks a request is not sent it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "common/bytes.h"
@@ -18,10 +19,11 @@ void Reflash_Tester(Device_Index device);
 /// Sends a task stream and starts it. False when a transfer failed or the tester has no sequencer.
 bool Download_Tester_Task(Const_Bytes stream);
 
-enum class Wait_Outcome { Done, Stopped, Failed };
+enum class Wait_Outcome { Done, Stopped, Failed, Timed_Out };
 
-/// Waits for the end of the running task while the stop window is up, which it leaves for the caller to close.
-Wait_Outcome Wait_Tester_Not_Busy();
+/// Waits for the end of the running task while the stop window is up, which it leaves for the caller to close. A
+/// tester still busy after the longest wait has hung.
+Wait_Outcome Wait_Tester_Not_Busy(std::chrono::milliseconds longest);
 
 /// Hands the sequencer a 32-bit value and waits until it has taken it. False when a transfer failed, three polls in a
 /// row failed, or the tester stayed busy.

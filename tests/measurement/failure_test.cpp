@@ -105,6 +105,32 @@ TEST_F(Interruptions, AStopWhileThePipelineClearsIs17)
     EXPECT_THAT(Take(Event::Vendor_Out), testing::Contains("OUT 1A 0000 0000"));
 }
 
+TEST_F(Interruptions, WithoutTheStopWindowATesterThatStaysBusyIsGivenUpFarBeyondItsTask)
+{
+    // A hysteresis of a 10 s period, which the tester ends after `slowness` times that, or never.
+    for (const double slowness : {4.0, Infinity}) {
+        SCOPED_TRACE(slowness);
+        Connect(Model_Of_Family(101));
+        ASSERT_EQ(Set_Stop(0), 0);
+        tester->on_in[0x14] = [this, slowness](sim::Setup_Packet, size_t) {
+            const sim::Run& run = sequencer->runs.back();
+            return sim::Reply{{world.Seconds() < run.started + slowness * run.seconds}};
+        };
+        const auto request = Hysteresis(Triangle(2, 100), 100 * Millisecond);
+        const int32_t outcome = Run(request);
+        EXPECT_GE(sequencer->runs.back().seconds, 10);
+        if (std::isinf(slowness)) {
+            EXPECT_EQ(outcome, 17);
+            EXPECT_EQ(sequencer->runs.size(), 1U) << "nothing is tried again";
+            EXPECT_THAT(Take(Event::Vendor_Out), testing::Contains("OUT 1A 0000 0000"));
+            EXPECT_FALSE(sequencer->Running());
+        } else {
+            EXPECT_EQ(outcome, 0);
+        }
+        EXPECT_THAT(Take(Event::Stop_Call), testing::Not(testing::Contains("start_stop")));
+    }
+}
+
 TEST_F(Interruptions, CVTriesAPointThreeTimesAndThenLeavesItOut)
 {
     // The runs of the two steps: the move, and two points.

@@ -13,6 +13,9 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
+/// Far longer than any of these waits.
+constexpr std::chrono::milliseconds An_Hour = std::chrono::hours(1);
+
 class Command_Test : public Model_Test {
 protected:
     /// Answers a request with the replies in turn, and with the last one from then on.
@@ -104,14 +107,14 @@ TEST_F(Command_Test, AStreamTravelsInBlocksAndStartsOnlyWhenAllHaveArrived)
 
     Use(F133);
     EXPECT_FALSE(Download_Tester_Task(stream));
-    EXPECT_EQ(Wait_Tester_Not_Busy(), Wait_Outcome::Done);
+    EXPECT_EQ(Wait_Tester_Not_Busy(An_Hour), Wait_Outcome::Done);
     EXPECT_THAT(Take(Event::USB | Event::Sleep), IsEmpty());
 }
 
 TEST_F(Command_Test, TheBusyWaitPollsUntilTheTesterIsDoneAndLeavesTheWindowUp)
 {
     Script(Use(F101), 0x14, {busy, sim::Bytes{2}});
-    EXPECT_EQ(Wait_Tester_Not_Busy(), Wait_Outcome::Done);
+    EXPECT_EQ(Wait_Tester_Not_Busy(An_Hour), Wait_Outcome::Done);
     EXPECT_THAT(Take(Event::USB | Event::Sleep | Event::Stop_Call),
                 Has_Run({"start_stop", "sleep 250", "IN 14 0000 0000 [1]", "update_stop", "sleep 250",
                          "IN 14 0000 0000 [1]", "update_stop"}));
@@ -122,8 +125,15 @@ TEST_F(Command_Test, TheUserStopsTheBusyWait)
 {
     Script(Use(F101), 0x14, {busy});
     world.stop_window.updates_until_press = 5;
-    EXPECT_EQ(Wait_Tester_Not_Busy(), Wait_Outcome::Stopped);
+    EXPECT_EQ(Wait_Tester_Not_Busy(An_Hour), Wait_Outcome::Stopped);
     EXPECT_EQ(Pauses_Of_250_ms(), 5U);
+}
+
+TEST_F(Command_Test, ATesterStillBusyAfterTheLongestWaitHasHung)
+{
+    Script(Use(F101), 0x14, {busy});
+    EXPECT_EQ(Wait_Tester_Not_Busy(1000ms), Wait_Outcome::Timed_Out);
+    EXPECT_EQ(Pauses_Of_250_ms(), 5U) << "its polls take at least the longest wait";
 }
 
 TEST_F(Command_Test, OnlyThreeFailedPollsInARowEndTheBusyWait)
@@ -135,11 +145,11 @@ TEST_F(Command_Test, OnlyThreeFailedPollsInARowEndTheBusyWait)
         replies.emplace_back(answer);
     }
     Script(tester, 0x14, replies);
-    EXPECT_EQ(Wait_Tester_Not_Busy(), Wait_Outcome::Done);
+    EXPECT_EQ(Wait_Tester_Not_Busy(An_Hour), Wait_Outcome::Done);
     EXPECT_EQ(Pauses_Of_250_ms(), 6U);
 
     tester.plugged_in = false;
-    EXPECT_EQ(Wait_Tester_Not_Busy(), Wait_Outcome::Failed);
+    EXPECT_EQ(Wait_Tester_Not_Busy(An_Hour), Wait_Outcome::Failed);
     EXPECT_EQ(Pauses_Of_250_ms(), 3U);
 }
 
