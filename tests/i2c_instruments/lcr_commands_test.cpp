@@ -75,7 +75,7 @@ TEST_F(LCR_Commands, AMeterWhoseCalibrationCannotBeReadIsStillBroughtToRest)
                 testing::IsSupersetOf({"W D6: 07 CC 03 1A 80 A0", "W D6: 06 CC 02 44 55", "W D6: 07 CC 03 1A 80 90"}));
 }
 
-TEST_F(LCR_Commands, AResetThatFailsLaterStillSetsTheOutputsToZeroAndReleasesTheRelays)
+TEST_F(LCR_Commands, AResetThatFailsLaterStillSetsTheOutputsToZeroReleasesTheRelaysAndEndsTheExcitation)
 {
     const struct {
         std::string write;
@@ -96,6 +96,7 @@ TEST_F(LCR_Commands, AResetThatFailsLaterStillSetsTheOutputsToZeroAndReleasesThe
             SCOPED_TRACE(write + " after " + std::to_string(earlier) + (unreadable ? ", no calibration" : ""));
             meter.relays = 0;
             meter.dac_codes = {{{0x1E, 0x18}, 1500}, {{0x1E, 0x19}, 2000}};
+            meter.registers[0x80] = 0x20; // in the middle of a pass
             world.fails = [&, seen = 0](const Event& event) mutable {
                 return (event.Text() == write && seen++ == earlier) ||
                        (unreadable && event.Text() == "W D6: 06 C8 20 00 40");
@@ -110,8 +111,9 @@ TEST_F(LCR_Commands, AResetThatFailsLaterStillSetsTheOutputsToZeroAndReleasesThe
             ASSERT_LT(failed, writes.size());
             EXPECT_THAT(Trace(writes.begin() + static_cast<ptrdiff_t>(failed) + 1, writes.end()),
                         ElementsAre("W D6: 08 CC 04 1E 18 00 00", "W D6: 08 CC 04 1E 19 00 00",
-                                    "W D6: 07 CC 03 82 01 FF", "W D6: 07 CC 03 82 03 00"));
+                                    "W D6: 07 CC 03 82 01 FF", "W D6: 07 CC 03 82 03 00", "W D6: 07 CC 03 1A 80 A0"));
             EXPECT_EQ(meter.relays, 0xFF);
+            EXPECT_FALSE(meter.Excites());
             EXPECT_THAT(meter.dac_codes, ElementsAre(testing::Pair(testing::_, 0), testing::Pair(testing::_, 0)));
         }
 }

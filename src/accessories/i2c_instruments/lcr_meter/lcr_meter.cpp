@@ -68,10 +68,12 @@ Error::Code Set_Up_Measuring()
             Meter.Range_Index = 0;
             return Select_Range(0);
         });
-    // The rest of the reset is not run then, but the outputs must still come to rest.
+    // The rest of the reset is not run then, but the outputs must still come to rest, and the sample be no longer
+    // excited by a pass that was left running.
     if (error != Error::None) {
         Zero_Outputs();
         Release_Relays();
+        Power_Down();
     }
     return error;
 }
