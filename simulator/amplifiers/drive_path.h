@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -33,12 +32,29 @@ public:
         gains_.emplace_back([&part] { return part.Gain(); });
         if constexpr (std::is_base_of_v<Route_Switch, Part>)
             switches_.push_back(&part);
-        if constexpr (requires { part.Live_Outputs(); })
-            outputs_.emplace_back([&part] { return part.Live_Outputs(); });
-        if constexpr (requires(const Event& event) { part.Identified_By(event); })
-            identities_.emplace_back([&part](const Event& event) { return part.Identified_By(event); });
+        if constexpr (requires { part.Live_Outputs(); }) {
+            Watched_Part watched{.live = [&part] { return part.Live_Outputs(); }};
+            if constexpr (requires(const Event& event) { part.Identified_By(event); })
+                watched.identified_by = [&part](const Event& event) { return part.Identified_By(event); };
+            if constexpr (requires { part.Link(); })
+                watched.over_bus = part.Link() == Board_Link::Bus;
+            watched_.push_back(std::move(watched));
+        }
         return part;
     }
+
+    /// A part with outputs, as a library reaches it.
+    struct Watched_Part {
+        std::function<std::vector<Live_Output>()> live;
+        /// The events by which a library finds the part, and without which it is to leave it be; none for a part that
+        /// it need not find.
+        std::function<bool(const Event&)> identified_by = nullptr;
+        /// Through the tester's I2C tunnel, rather than by its older amplifier port.
+        bool over_bus = true;
+    };
+
+    /// Each part on its own: one whose identity a library cannot read leaves the others within its reach.
+    [[nodiscard]] const std::vector<Watched_Part>& Watched_Parts() const { return watched_; }
 
     /// From now on the sequencer's sample sees its drive times Gain().
     void Feed(Sequencer& sequencer) const
@@ -62,27 +78,11 @@ public:
 
     [[nodiscard]] bool Has_Route_Switch() const { return !switches_.empty(); }
 
-    /// What its parts have live.
-    [[nodiscard]] std::vector<Live_Output> Live_Outputs() const
-    {
-        std::vector<Live_Output> live;
-        for (const auto& part : outputs_)
-            std::ranges::move(part(), std::back_inserter(live));
-        return live;
-    }
-
-    /// Whether the event is one by which a library finds one of its parts.
-    [[nodiscard]] bool Identified_By(const Event& event) const
-    {
-        return std::ranges::any_of(identities_, [&](const auto& part) { return part(event); });
-    }
-
 private:
     Tester& tester_;
     std::vector<std::function<double()>> gains_;
     std::vector<const Route_Switch*> switches_;
-    std::vector<std::function<std::vector<Live_Output>()>> outputs_;
-    std::vector<std::function<bool(const Event&)>> identities_;
+    std::vector<Watched_Part> watched_;
 };
 
 } // namespace sim

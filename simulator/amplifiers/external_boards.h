@@ -57,6 +57,7 @@ public:
     [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
     /// The transfers of its identity memory, by which a library knows its type, and so its idle byte.
     [[nodiscard]] bool Identified_By(const Event& event) const;
+    [[nodiscard]] Board_Link Link() const { return link_; }
 
     I2C_EEPROM id_memory;
     std::array<I2C_EEPROM, 2> range_memories;
@@ -117,12 +118,9 @@ public:
     [[nodiscard]] double Gain() const;
     /// At rest its gain pins stand as its reset leaves them: all three high, as for gain 0.
     [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
-    /// By the probe, the reads and the configuration of its expander, from which a library tells whether it is there.
-    [[nodiscard]] static bool Identified_By(const Event& event)
-    {
-        const std::optional<Bytes> bytes = event.I2C_Bytes_To(0x4A);
-        return event.Probes_I2C(0x4A) || event.Reads_I2C(0x4A) || (bytes && (bytes->size() == 1 || bytes->at(0) == 3));
-    }
+    /// By the probe of its expander: a library that finds no acknowledge there takes it as absent. Its other reads
+    /// only tell whether it is plugged in, and no expander minds the rest pattern written without them.
+    [[nodiscard]] static bool Identified_By(const Event& event) { return event.Probes_I2C(0x4A); }
 
     IO_Expander& expander;
     I2C_EEPROM& range_memory;

@@ -134,8 +134,9 @@ public:
     {
         Plug_Model(model, sample);
         Watch(*sequencer, *tester, Reach::Tester);
-        path = &Watch(tester->Fit<sim::Drive_Path>(), *tester, Reach::Bus);
+        path = &tester->Fit<sim::Drive_Path>();
         path->Feed(*sequencer);
+        paths_.emplace_back(path, tester);
     }
 
     /// The current full-size tester, for its accessory bus.
@@ -246,6 +247,10 @@ private:
     Tester_Capability_Record capabilities_{};
     Tester_List_Entry entries_[QMB_MAX_TESTERS]{};
 
+    /// Each part of each drive path is watched as an instrument of its own, once the scenario has fitted them.
+    void Watch_Drive_Paths();
+
+    std::vector<std::pair<const sim::Drive_Path*, const sim::Tester*>> paths_;
     std::vector<Watched> watched_;
     Answer undisturbed_;
     milliseconds undisturbed_time_{};
@@ -332,7 +337,8 @@ void Sweep::Disturb(Fault fault, size_t victim)
         stuck_ = event;
         for (size_t k = 0; k < watched_.size(); ++k) {
             const Watched& watched = watched_[k];
-            // Without the status of its I2C transfers the library cannot tell what is on the bus.
+            // Without the status of its I2C transfers the library cannot tell what is on the bus; what it reaches by
+            // the older amplifier port it still can.
             const bool blind = watched.over_bus && event.device == watched.device && event.kind == Event::Vendor_In &&
                                event.setup.request == 0x22;
             if (blind || (watched.identified_by && watched.identified_by(event)))
@@ -440,11 +446,22 @@ void Sweep::Sweep_Unload()
     }
 }
 
+void Sweep::Watch_Drive_Paths()
+{
+    for (const auto& [drive_path, on_tester] : paths_)
+        for (const sim::Drive_Path::Watched_Part& part : drive_path->Watched_Parts())
+            watched_.push_back({.device = on_tester,
+                                .live = part.live,
+                                .identified_by = part.identified_by,
+                                .over_bus = part.over_bus});
+}
+
 void Sweep::Run_Sweep()
 {
     const Scenario& scenario = GetParam();
     Start_Afresh();
     scenario.fit(*this);
+    Watch_Drive_Paths();
     Load();
     if (scenario.selects) {
         List_And_Select();
@@ -787,6 +804,7 @@ void Leave_Everything_On(Sweep& sweep)
     all.lcr->dac_codes[{0x1E, 24}] = 1500;
     all.lcr->dac_codes[{0x1E, 25}] = 750;
     all.lcr->relays = 0xF1;
+    all.lcr->registers[0x80] = 0x20; // in the middle of a pass
     all.generator->dac_codes[{0x1E, 24}] = 1500;
     all.generator->switches[0xC1] = 0;
     all.matrix->dac_codes[{0x1E, 24}] = 1250;
