@@ -15,10 +15,9 @@ public:
 
     [[nodiscard]] bool Relay_Closed(size_t channel) const;
     [[nodiscard]] bool On_ADC(size_t channel) const;
-    /// At rest every DAC is at 0.0 V and every relay open.
+    /// At rest every DAC is at 0.0 V and every relay open. Each is found by the probe of its own chip, which a library
+    /// must see answer.
     [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
-    /// By the probes of its DACs and relay expanders, which a library must see answer.
-    [[nodiscard]] static bool Identified_By(const Event& event);
     /// Closes the channel's relay, as a host may have left it.
     void Close_Relay(size_t channel);
 

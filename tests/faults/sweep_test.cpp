@@ -291,7 +291,8 @@ std::vector<std::string> Sweep::Left_Live(Moment moment) const
         if (!watched.device->plugged_in || (waiving && out_of_reach_.contains(k)))
             continue;
         for (const sim::Live_Output& output : watched.live()) {
-            if (!Tolerated(moment, watched, output.what) && !(waiving && output.rested_by(*stuck_)))
+            const bool waived = waiving && (output.rested_by(*stuck_) || (output.found_by && output.found_by(*stuck_)));
+            if (!Tolerated(moment, watched, output.what) && !waived)
                 live.push_back(output.what);
         }
     }
