@@ -5,6 +5,7 @@
 
 #include "QMB_USB_Driver.h"
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
@@ -26,6 +27,8 @@ inline uint32_t& Internal_Amplifier_ID = Amplifier_Range_Table.Amplifier_ID;
 
 inline const Load_State Amplifier_State{Current_Amp_Range_Index, External_Amp_Gain, HV_Interface_Detected,
                                         Amplifier_Range_Table};
+inline const Tester_State Amplifiers_Of_Tester{Current_Amp_Range_Index, External_Amp_Gain, HV_Interface_Detected,
+                                               Amplifier_Range_Table};
 
 /// A slot of the table; slot 0 for an index outside it.
 inline Amplifier_Range Amp_Range(int32_t index)

@@ -7,6 +7,7 @@
 
 #include "common/host_options.h"
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
@@ -20,6 +21,8 @@ inline int32_t Drive_Offset = 0;
 inline int32_t Saved_Drive_Offset = 0;
 
 inline const Load_State Drive_Offset_State{Ramp_Offset_Table, Ramp_Offset_Excessive, Drive_Offset, Saved_Drive_Offset};
+inline const Tester_State Drive_Offset_Of_Tester{Ramp_Offset_Table, Ramp_Offset_Excessive, Drive_Offset,
+                                                 Saved_Drive_Offset};
 
 /// Takes Drive_Offset from the table, the nearest entry for a level outside it, or 0 with the compensation off.
 inline void Select_Drive_Offset(int32_t level)

@@ -1,6 +1,8 @@
 #include "driver/lifecycle.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "accessories/amplifiers/internal_amplifier.h"
 #include "accessories/amplifiers/range_table.h"
@@ -14,6 +16,7 @@
 #include "measurement/output.h"
 #include "tester/firmware.h"
 #include "tester/models.h"
+#include "tester/tester_record.h"
 
 namespace qmb {
 namespace {
@@ -56,16 +59,40 @@ bool Attach()
     return true;
 }
 
+/// The selected tester, and every other that the library may have left something on.
+std::vector<Device_Index> Testers_To_Make_Safe()
+{
+    std::vector<Device_Index> testers = Testers_On_Record();
+    if (std::ranges::find(testers, Current_Tester_Index) == testers.end())
+        testers.insert(testers.begin(), Current_Tester_Index);
+    return testers;
+}
+
+/// Runs `step` on each tester in turn.
+template <typename Step>
+void On_Each(const std::vector<Device_Index>& testers, Step step)
+{
+    for (const Device_Index device : testers) {
+        Guarded([&] {
+            const Tester_Turn turn(device);
+            step();
+        });
+    }
+}
+
 // Each step is guarded by itself, so that one that fails cannot keep a later one from switching something off.
 void Make_Everything_Safe()
 {
-    if (Output_May_Be_Running())
+    if (Output_May_Be_Running_Anywhere())
         Guarded(Cancel_Measurement);
     Guarded(Idle_Selected_Routes);
-    Guarded(Enable_Internal_Amplifier);
-    Guarded(Idle_Internal_PIC_Amplifier);
+    const std::vector<Device_Index> testers = Guarded(std::vector<Device_Index>{}, Testers_To_Make_Safe);
+    On_Each(testers, [] {
+        Guarded(Enable_Internal_Amplifier);
+        Guarded(Idle_Internal_PIC_Amplifier);
+    });
     Reset_USB_Accessories_For_Unload();
-    Guarded(Shut_Down_I2C_Accessories);
+    On_Each(testers, [] { Guarded(Shut_Down_I2C_Accessories); });
 }
 
 } // namespace

@@ -1,16 +1,17 @@
 // Listing the testers and selecting one.
 #include <array>
 #include <cstdlib>
-#include <gsl/util>
-#include <utility>
+#include <string>
 
 #include "QMB_USB_Driver.h"
+#include "accessories/amplifiers/internal_amplifier.h"
 #include "accessories/refresh.h"
 #include "accessories/usb_instruments/reset.h"
 #include "common/drive_offset.h"
 #include "common/export_guard.h"
 #include "common/stop_window.h"
 #include "driver/index_map.h"
+#include "measurement/output.h"
 #include "measurement/ramp_offsets.h"
 #include "measurement/task_setup.h"
 #include "platform/host.h"
@@ -18,15 +19,10 @@
 #include "tester/eeprom.h"
 #include "tester/firmware.h"
 #include "tester/models.h"
+#include "tester/tester_record.h"
 
 namespace qmb {
 namespace {
-
-/// Makes `device` the current tester until the result goes out of scope.
-auto Turn_To(Device_Index device)
-{
-    return gsl::finally([selected = std::exchange(Current_Tester_Index, device)] { Current_Tester_Index = selected; });
-}
 
 /// Tells the user and the error record of any tester that has no firmware, and says whether there is one.
 bool Report_Unsupported_Tester()
@@ -62,7 +58,7 @@ Tester_List_Entry* Allocate_List_Entries()
 
 void Describe_Tester(Device_Index device, Tester_List_Entry& entry)
 {
-    const auto turn_back = Turn_To(device);
+    const Tester_Turn turn(device);
     const std::string name = Read_Tester_Name();
     entry.Name_Length = static_cast<int32_t>(name.size());
     Copy_Text({entry.Name, QMB_TEXT_SIZE}, name);
@@ -70,10 +66,24 @@ void Describe_Tester(Device_Index device, Tester_List_Entry& entry)
     *entry.Capabilities = Selected_Capabilities();
 }
 
+/// A listing may give the selected tester another index: it stays selected wherever it is now. One that has left is
+/// selected no longer, so that nothing meant for it reaches the tester that now has its index.
+void Follow_Selected_Tester(const std::string& path, Device_Index index)
+{
+    if (path.empty())
+        return; // There was no tester behind the index: it stands as it was.
+    Current_Tester_Index = Find_Tester_Device(path).value_or(No_Tester);
+    if (Current_Tester_Index != index)
+        Select_Tester_Family();
+}
+
 bool List_Testers(Tester_List& list)
 {
     list.Count = 0;
+    const Device_Index selected = Current_Tester_Index;
+    const std::string selected_path = Tester_Device_Path(selected);
     Enumerate_And_Flash_Testers(true);
+    Follow_Selected_Tester(selected_path, selected);
     Reset_USB_Accessories();
     const bool unsupported = Report_Unsupported_Tester();
     Build_Tester_Index_Map();
@@ -93,9 +103,18 @@ bool List_Testers(Tester_List& list)
 
 void Select_Tester(Device_Index device, bool measure_ramp_offsets)
 {
+    // No tester that the host has turned away from is left playing: its output ends before the turn, and its internal
+    // amplifier is disengaged. What else is on its bus stays on the record, for the unload.
+    if (device != Current_Tester_Index && Output_May_Be_Running_Anywhere()) {
+        Cancel_Measurement();
+        Enable_Internal_Amplifier();
+        Idle_Internal_PIC_Amplifier();
+    }
+    Remember_Selected_Tester();
     Build_Capability_Records();
     Current_Tester_Index = device;
     Select_Tester_Family();
+    Switched_On_At().accessories = true;
     Allocate_Task_Buffers();
     Hardware_Refresh();
     Send_Tester_Reset(device);
@@ -143,7 +162,7 @@ Error::Code Name_Tester(int32_t position, int32_t length, const char* name)
     const auto device = Device_At_Position(position);
     if (!device || length < 0 || name == nullptr)
         return Error::I2C_Write;
-    const auto turn_back = Turn_To(*device);
+    const Tester_Turn turn(*device);
     return Write_Tester_Name({name, static_cast<size_t>(length)});
 }
 

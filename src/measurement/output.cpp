@@ -14,6 +14,7 @@
 #include "measurement/task_setup.h"
 #include "tester/commands.h"
 #include "tester/dispatch.h"
+#include "tester/tester_record.h"
 
 namespace qmb {
 
@@ -28,6 +29,12 @@ void Stop_Drive()
 bool Output_May_Be_Running()
 {
     return Output_Active || Output_Started;
+}
+
+bool Output_May_Be_Running_Anywhere()
+{
+    return Output_May_Be_Running() ||
+           std::ranges::any_of(Testers_On_Record(), [](Device_Index device) { return Switched_On_At(device).output; });
 }
 
 Error::Code Begin_Output_Task(Tester_Request_Block& request)
@@ -55,6 +62,7 @@ Error::Code Start_Output(Tester_Request_Block& request, const Task_Description& 
     }
     // Even a download that fails may have reached the tester.
     Output_Started = true;
+    Switched_On_At().output = true;
     return Guarded(Error::Download_Failed, [&] { return Download_Task_Stream(task); });
 }
 
@@ -71,14 +79,32 @@ void Shut_Output_Down(const Tester_Request_Block& request)
     Release_Amplifiers(request);
 }
 
-void Cancel_Measurement()
+namespace {
+
+/// On the tester at Current_Tester_Index, with the drive offset that it had before its output.
+void End_Output()
 {
-    Guarded(Stop_Chamber_Motor_Briefly);
     Drive_Offset = Saved_Drive_Offset;
     Stop_Drive();
     Idle_Routed_Channel(1);
     Idle_Routed_Channel(2);
     Idle_Internal_PIC_Amplifier();
+    Switched_On_At().output = false;
+}
+
+} // namespace
+
+void Cancel_Measurement()
+{
+    Guarded(Stop_Chamber_Motor_Briefly);
+    Guarded(End_Output);
+    // A tester that has left keeps its output on the record, for when it is back.
+    for (const Device_Index device : Testers_On_Record()) {
+        if (device != Current_Tester_Index && Switched_On_At(device).output) {
+            const Tester_Turn turn(device);
+            Guarded(End_Output);
+        }
+    }
     Output_Active = Output_Started = Waveform_Continuous = false;
 }
 

@@ -16,6 +16,8 @@ inline const Load_State Waveform_State{Waveform_Continuous};
 
 /// The tester may be playing an output, or the coded entry counts one as active.
 bool Output_May_Be_Running();
+/// The same, or another tester on the record may be playing one.
+bool Output_May_Be_Running_Anywhere();
 
 /// Clears the request's outcome, and says whether the tester and its internal amplifier can take an output.
 Error::Code Begin_Output_Task(Tester_Request_Block& request);
@@ -28,7 +30,8 @@ void Stop_Drive();
 /// The same, and idles the request's amplifiers.
 void Shut_Output_Down(const Tester_Request_Block& request);
 
-/// The same for whatever runs, on both channels; the coded entry takes measurements again afterwards.
+/// The same for whatever runs, on both channels, on the selected tester and on every other that plays an output; the
+/// coded entry takes measurements again afterwards.
 void Cancel_Measurement();
 
 } // namespace qmb

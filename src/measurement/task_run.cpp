@@ -9,6 +9,7 @@
 #include "tester/commands.h"
 #include "tester/dispatch.h"
 #include "tester/models.h"
+#include "tester/tester_record.h"
 
 namespace qmb {
 namespace {
@@ -63,6 +64,7 @@ Error::Code Start_Acquisition_And_Wait(const Task_Description& task)
     if (const Error::Code failure = Download_Task_Stream(task))
         return failure;
     Output_Started = false; // The tester holds one task at a time.
+    Switched_On_At().output = false;
     if (const Error::Code failure = Wait_For_Task(task, Error::Manual_Stop))
         return failure;
     const bool pipeline_lags = Clock_Of(Selected_Capabilities(), Fast_Clock_Selected).second_wait;

@@ -47,15 +47,14 @@ struct Memory_Wiring {
     uint32_t version_byte;
 };
 
-/// As the family words tell it. They describe the tester that was selected last, and are not changed where the small
-/// testers' start-up turns to another one.
+/// As the family words tell it. They describe the tester at Current_Tester_Index, which a Tester_Turn sets with them,
+/// but for the small testers' start-up, which turns to another tester and leaves them as they were.
 Memory_Wiring Selected_Wiring()
 {
     return {Tester_Family, Tester_Version_Byte};
 }
 
-/// The name is read and written of testers that are not the selected one, while the list is made or a tester is named:
-/// by the family words, a first MV that is selected would leave every other tester without a name.
+/// As the tester at Current_Tester_Index has it.
 Memory_Wiring Own_Wiring()
 {
     return {Selected_Capabilities().Family, Byte_Of(Tester_Device_Version(Current_Tester_Index), 0)};
@@ -174,7 +173,7 @@ std::string Read_Tester_Name()
     if (const char* name = Fixed_Name())
         return name;
     std::array<uint8_t, 1 + Max_Tester_Name_Length> record{};
-    Read_Memory(Name.Address(), record, Own_Wiring());
+    Read_Tester_EEPROM(Name.Address(), record);
     const auto characters = Const_Bytes{record}.subspan(1, std::min<size_t>(record[0], Max_Tester_Name_Length));
     return {characters.begin(), characters.end()};
 }
@@ -185,7 +184,7 @@ Error::Code Write_Tester_Name(std::string_view name)
         return Error::I2C_Write;
     std::array<uint8_t, 1 + Max_Tester_Name_Length> record{static_cast<uint8_t>(name.size())};
     std::ranges::copy(name, record.begin() + 1);
-    return Write_Memory(Name.Address(), Const_Bytes{record}.first(1 + name.size()), Own_Wiring());
+    return Write_Tester_EEPROM(Name.Address(), Const_Bytes{record}.first(1 + name.size()));
 }
 
 } // namespace qmb

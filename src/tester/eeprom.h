@@ -22,6 +22,7 @@ bool Has_New_EEPROM_Layout();
 std::string Tester_Serial_Number();
 
 inline constexpr size_t Max_Tester_Name_Length = 31;
+// The name is read and written of testers that are not the selected one, under a Tester_Turn (tester/tester_record.h).
 /// The name in the memory, or the model's name where the memory has no room for one. Empty when it cannot be read.
 std::string Read_Tester_Name();
 /// Writes nothing, and fails, for an empty or overlong name and on a model with a fixed one.

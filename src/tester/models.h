@@ -5,15 +5,17 @@
 
 #include "QMB_USB_Driver.h"
 #include "common/load_state.h"
+#include "common/tester_state.h"
 #include "tester/family_code.h"
 
 namespace qmb {
 
-// Written only by Select_Tester_Family.
+// Written by Select_Tester_Family, and put back by a Tester_Turn (tester/tester_record.h).
 inline Family_Code Tester_Family = Family_101;
 inline uint32_t Tester_Version_Byte = 0;
 inline bool Tester_I2C_Bus_Present = false;
 inline const Load_State Family_State{Tester_Family, Tester_Version_Byte, Tester_I2C_Bus_Present};
+inline const Tester_State Family_Words{Tester_Family, Tester_Version_Byte, Tester_I2C_Bus_Present};
 
 /// Whether Tester_Family is one of these.
 template <typename... Code>

@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
 /// A head that asks for its configuration is sent it. Cleared when that did not help; set by every hardware refresh.
 inline bool Family_70_Reconfigure_Enabled = true;
 inline const Load_State Test_Head_State{Family_70_Reconfigure_Enabled};
+inline const Tester_State Test_Head_Setting{Family_70_Reconfigure_Enabled};
 
 /// All false when the status cannot be read.
 struct Test_Head_Status {

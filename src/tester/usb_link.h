@@ -3,12 +3,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/bytes.h"
 #include "common/load_state.h"
+#include "common/tester_state.h"
 #include "platform/usb.h"
 
 namespace qmb {
@@ -18,11 +20,15 @@ using platform::Vendor_Request;
 /// A place in the device table, usable or not. The host counts list positions instead, which skip the unusable.
 using Device_Index = size_t;
 
-/// The selected tester. Written in driver/.
+/// The index of no device: the selected tester once a listing has found it gone, until the host selects again.
+inline constexpr Device_Index No_Tester = std::numeric_limits<Device_Index>::max();
+
+/// The selected tester. Written by the selection and the listing in driver/, and by a Tester_Turn for its length.
 inline Device_Index Current_Tester_Index = 0;
 /// Packet size of the selected tester's bulk pipe; 0 when it is read back by control transfers.
 inline uint32_t Bulk_Packet_Size = 0;
 inline const Load_State Selected_Link_State{Current_Tester_Index, Bulk_Packet_Size};
+inline const Tester_State Selected_Link{Bulk_Packet_Size};
 
 // ---- The device table. A device outside it is unusable, and its product ID and version are 0.
 

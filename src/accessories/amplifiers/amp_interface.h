@@ -8,12 +8,14 @@
 
 #include "accessories/bus/device_keys.h"
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
 /// Channel 1 is on the I2C bus, and channel 2 on the tester's older amplifier port. Otherwise that port is channel 1.
 inline bool Use_Tester_I2C_Path = false;
 inline const Load_State Amp_Interface_State{Use_Tester_I2C_Path};
+inline const Tester_State Amp_Interface_Path{Use_Tester_I2C_Path};
 
 /// Sets Use_Tester_I2C_Path until the returned object goes out of scope.
 [[nodiscard]] inline auto Override_Tester_I2C_Path(bool use)

@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
 inline bool External_200_V_Amp_Present = false;
 inline const Load_State External_200_V_State{External_200_V_Amp_Present};
+inline const Tester_State External_200_V_Presence{External_200_V_Amp_Present};
 
 /// Leaves it, if it is there, with no gain selected.
 void Reset_External_200_V_Amplifier();

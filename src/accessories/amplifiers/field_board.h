@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
@@ -11,6 +12,7 @@ namespace qmb {
 inline double Last_I2C_DAC_Volts = 0.0;
 inline uint32_t Last_I2C_DAC_Channel = 0;
 inline const Load_State Field_Board_State{Last_I2C_DAC_Volts, Last_I2C_DAC_Channel};
+inline const Tester_State Field_Board_Setting{Last_I2C_DAC_Volts, Last_I2C_DAC_Channel};
 
 /// Does not change Last_I2C_DAC_Volts. False too when the channel has no DAC.
 bool Set_I2C_DAC_Voltage(double volts, uint32_t channel);

@@ -7,6 +7,7 @@
 #include "accessories/amplifiers/board_layout.h"
 #include "common/error.h"
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
@@ -18,6 +19,7 @@ struct HVI_Identity {
 
 inline HVI_Identity HVI_Identity_Cache;
 inline const Load_State HVI_State{HVI_Identity_Cache};
+inline const Tester_State HVI_Identity_Of_Tester{HVI_Identity_Cache};
 
 inline void Clear_HVI_Identity_Cache()
 {

@@ -7,6 +7,7 @@
 #include "common/amplifier_state.h"
 #include "common/error.h"
 #include "common/load_state.h"
+#include "common/tester_state.h"
 
 namespace qmb {
 
@@ -17,6 +18,7 @@ inline constexpr int32_t Internal_Amplifier_Mode = 1;
 inline bool I2C_Power_Switch_Present = false;
 inline bool Internal_Amp_Control_Present = false; ///< An expander or a controller.
 inline const Load_State Internal_Amp_Parts_State{I2C_Power_Switch_Present, Internal_Amp_Control_Present};
+inline const Tester_State Internal_Amp_Parts{I2C_Power_Switch_Present, Internal_Amp_Control_Present};
 
 /// Powers it with its output disengaged.
 bool Enable_Internal_Amplifier();

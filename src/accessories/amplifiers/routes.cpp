@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <gsl/util>
-
 #include "accessories/amplifiers/amp_interface.h"
 #include "accessories/amplifiers/board_records.h"
 #include "accessories/amplifiers/hv_interface.h"
@@ -16,46 +14,15 @@
 #include "common/amplifier_state.h"
 #include "platform/host.h"
 #include "tester/models.h"
+#include "tester/tester_record.h"
 #include "tester/usb_link.h"
 
 namespace qmb {
 namespace {
 
-/// How to reach a board again without asking it anything, so that a failed read cannot leave its route live.
-struct Selected_Board {
-    int32_t type;
-    bool i2c_path;
-};
-
-/// The tester, by where it is plugged in, since a listing may give it another index; and the channel.
-using Route_Key = std::pair<std::string, int32_t>;
-std::map<Route_Key, Selected_Board> Route_Record;
-const Load_State Route_State{Route_Record};
-
-Route_Key Key_Of(int32_t channel)
+std::map<int32_t, Recorded_Route>& Selected_Routes()
 {
-    return {Tester_Device_Path(Current_Tester_Index), channel};
-}
-
-/// Makes `device` the current tester, with its family words, until the result goes out of scope. What is learnt
-/// of another tester's interface meanwhile is not kept, since the cache describes the selected tester's.
-auto Turn_To(Device_Index device)
-{
-    const bool another = device != Current_Tester_Index;
-    const auto turn_back = [another, selected = Current_Tester_Index, family = Tester_Family,
-                            version = Tester_Version_Byte, bus = Tester_I2C_Bus_Present, cache = HVI_Identity_Cache] {
-        Current_Tester_Index = selected;
-        Tester_Family = family;
-        Tester_Version_Byte = version;
-        Tester_I2C_Bus_Present = bus;
-        if (another)
-            HVI_Identity_Cache = cache;
-    };
-    if (another) {
-        Current_Tester_Index = device;
-        Select_Tester_Family();
-    }
-    return gsl::finally(turn_back);
+    return Switched_On_At(Current_Tester_Index).routes;
 }
 
 constexpr auto Relay_Time = 100ms;
@@ -150,7 +117,7 @@ Error::Code Select_Route(int32_t channel, Send send)
     if (type.outcome != Board_Word::Read)
         return not_ready;
     if (Has_Amp_Port())
-        Route_Record[Key_Of(channel)] = {type.value, Use_Tester_I2C_Path};
+        Selected_Routes()[channel] = {type.value, Use_Tester_I2C_Path};
     return send(type.value) ? Read_Amplifier_Route_Status(channel, not_ready) : not_ready;
 }
 
@@ -163,7 +130,7 @@ void Idle_Unrecorded_Channel(int32_t channel)
 
     if (type.outcome == Board_Word::Read && Is_Routed_Type(channel, type.value)) {
         if (!Idle_Amplifier_Channel(channel) && Has_Amp_Port())
-            Route_Record[Key_Of(channel)] = {type.value, Use_Tester_I2C_Path}; // For the unload to try again.
+            Selected_Routes()[channel] = {type.value, Use_Tester_I2C_Path}; // For the unload to try again.
     } else if (type.value != Board_Type::Model_1200)
         Write_Amp_Interface_Control(channel);
 }
@@ -172,7 +139,7 @@ void Idle_Unrecorded_Channel(int32_t channel)
 
 bool Is_Route_Selected(int32_t channel)
 {
-    return Route_Record.contains(Key_Of(channel));
+    return Selected_Routes().contains(channel);
 }
 
 bool Is_Routed_Type(int32_t channel, int32_t type)
@@ -216,17 +183,20 @@ Error::Code Select_Amplifier_DC_Route(int32_t channel, int32_t route)
 
 bool Idle_Amplifier_Channel(int32_t channel)
 {
-    const auto selected = Route_Record.find(Key_Of(channel));
-    const bool is_selected = selected != Route_Record.end();
+    const auto selected = Selected_Routes().find(channel);
+    const bool is_selected = selected != Selected_Routes().end();
     if (HV_Interface_Detected && !is_selected)
         return true;
 
     const auto path = Override_Tester_I2C_Path(is_selected ? selected->second.i2c_path : Use_Tester_I2C_Path);
     Board_Word type = Read_Amp_Board_Type(channel);
-    if (is_selected)
-        type = {.value = selected->second.type};
-    else if (type.outcome == Board_Word::Garbled)
+    if (type.outcome == Board_Word::Garbled)
         type = Read_Amp_Board_Type(channel);
+    // A board fitted since is idled as what it is, since one board's idle byte closes a route on another. The record
+    // stands in for a board that cannot tell its type now, or names one without routes.
+    const bool told = type.outcome == Board_Word::Read && Is_Routed_Type(channel, type.value);
+    if (is_selected && !told)
+        type = {.value = selected->second.board_type};
 
     // One board's idle byte closes a route on another, so a board that answers without telling its type is left alone.
     const bool answers = Read_Route_Fault(channel, type.value, Error::HVI_Sample_Fault).has_value();
@@ -239,24 +209,21 @@ bool Idle_Amplifier_Channel(int32_t channel)
     const bool idle = already_idle || Write_Idle_Sequence(channel, type.value) ||
                       (type.outcome == Board_Word::Read && Write_Idle_Sequence(channel, type.value));
     if (idle)
-        Route_Record.erase(Key_Of(channel));
+        Selected_Routes().erase(channel);
     return idle;
 }
 
 void Idle_Selected_Routes()
 {
-    // A copy, since each idle that succeeds takes its entry out.
-    std::vector<Route_Key> recorded;
-    recorded.reserve(Route_Record.size());
-    for (const auto& entry : Route_Record)
-        recorded.push_back(entry.first);
-    for (const auto& [tester, channel] : recorded) {
-        // A tester that has left keeps its entry, for when it is back.
-        const std::optional<Device_Index> device = Find_Tester_Device(tester);
-        if (!device)
-            continue;
-        const auto turn_back = Turn_To(*device);
-        Idle_Amplifier_Channel(channel);
+    // A tester that has left keeps its entries, for when it is back.
+    for (const Device_Index device : Testers_On_Record()) {
+        const Tester_Turn turn(device);
+        // A copy, since each idle that succeeds takes its entry out.
+        std::vector<int32_t> channels;
+        for (const auto& entry : Selected_Routes())
+            channels.push_back(entry.first);
+        for (const int32_t channel : channels)
+            Idle_Amplifier_Channel(channel);
     }
 }
 

@@ -18,7 +18,8 @@ Error::Code Read_Amplifier_Route_Status(int32_t channel, Error::Code when_faulty
 Error::Code Select_Amplifier_Route(int32_t channel, int32_t route, int32_t level);
 Error::Code Select_Amplifier_DC_Route(int32_t channel, int32_t route);
 
-// The route record: for each tester and channel, the board that a selection was begun on and the path it took.
+// The route record, in each tester's record (tester/tester_record.h): for each channel, the board that a selection
+// was begun on and the path it took.
 // Every selection writes its entry before its first byte, and only an idle that succeeds takes it out again, so
 // the record holds every route that the library may have left closed, until one of the idles below opens it.
 
@@ -28,7 +29,8 @@ bool Is_Route_Selected(int32_t channel);
 /// The board types that have routes to open. The interface is on channel 1 only.
 bool Is_Routed_Type(int32_t channel, int32_t type);
 
-/// False when the board could not be told. A channel on the record is told as its selection found it.
+/// False when the board could not be told. A channel on the record whose board cannot tell its type now is told as its
+/// selection found it.
 bool Idle_Amplifier_Channel(int32_t channel);
 /// At unload: opens every route on the record, on whichever tester it is. What cannot be opened stays on it.
 void Idle_Selected_Routes();
