@@ -18,12 +18,13 @@
 
 namespace qmb {
 
-void Stop_Drive()
+bool Stop_Drive()
 {
     // A tester that missed the abort would play on: its reset stops it, and brings its drive to 0 V.
-    if (!Abort_Task())
+    const bool aborted = Abort_Task();
+    if (!aborted)
         Reset_Tester_Device();
-    Return_Drive_To_Rest();
+    return Return_Drive_To_Rest() && aborted;
 }
 
 bool Output_May_Be_Running()
@@ -85,11 +86,13 @@ namespace {
 void End_Output()
 {
     Drive_Offset = Saved_Drive_Offset;
-    Stop_Drive();
+    // One that has not taken the stop stays on the record, for the next selection and the unload to stop again.
+    const bool stopped = Stop_Drive();
     Idle_Routed_Channel(1);
     Idle_Routed_Channel(2);
     Idle_Internal_PIC_Amplifier();
-    Switched_On_At().output = false;
+    if (stopped)
+        Switched_On_At().output = false;
 }
 
 } // namespace

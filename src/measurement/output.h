@@ -25,8 +25,9 @@ Error::Code Begin_Output_Task(Tester_Request_Block& request);
 Error::Code Start_Output(Tester_Request_Block& request, const Task_Description& task, int32_t largest_drive_code);
 /// Writes the outcome. After a failed transfer nobody knows what the tester plays, so that also shuts it down.
 void Finish_Output_Task(Tester_Request_Block& request, Error::Code outcome);
-/// Rests the drive. A running task would overwrite the rest level, so it is stopped first.
-void Stop_Drive();
+/// Rests the drive. A running task would overwrite the rest level, so it is stopped first. False unless the tester took
+/// both.
+bool Stop_Drive();
 /// The same, and idles the request's amplifiers.
 void Shut_Output_Down(const Tester_Request_Block& request);
 

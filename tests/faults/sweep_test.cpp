@@ -71,6 +71,8 @@ struct Scenario {
     bool selects = true;
     /// False for the calls too long to disturb at each transfer; their second selection and unload still are.
     bool disturbed = true;
+    /// The list position that a second selection selects: that of the tester that the call leaves something on.
+    int32_t reselected = 0;
 
     friend void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 };
@@ -176,16 +178,23 @@ public:
         return instrument;
     }
 
-    /// As a host does when it starts, or finds a tester again. Gives the count and the selected tester's family.
-    Answer List_And_Select()
+    /// Gives the count.
+    int32_t List_Testers()
     {
         for (size_t k = 0; k < std::size(entries_); ++k)
             entries_[k] = {.Name = names_[k], .Timing = &timing_, .Capabilities = &capabilities_};
         Tester_List list{.Entries = entries_};
         Get_Total_Tester_List(&list);
-        Assign_Tester_Index(0, 0);
+        return list.Count;
+    }
+
+    /// As a host does when it starts, or finds a tester again. Gives the count and the selected tester's family.
+    Answer List_And_Select()
+    {
+        const int32_t count = List_Testers();
+        Assign_Tester_Index(GetParam().reselected, 0);
         const Tester_Capability_Record* selected = What_Is_Tester_USD();
-        return {.status = {list.Count, selected != nullptr ? selected->Family : -1}};
+        return {.status = {count, selected != nullptr ? selected->Family : -1}};
     }
 
     /// As a new host finds the library after the last one crashed: loaded afresh, without an unload that reached
@@ -370,7 +379,7 @@ void Sweep::Replug(Fault fault)
 
 void Sweep::Select_Again(const std::string& what)
 {
-    Assign_Tester_Index(0, 0);
+    Assign_Tester_Index(GetParam().reselected, 0);
     Expect_At_Rest(Moment::Selection, "after " + what);
 }
 
@@ -1146,10 +1155,62 @@ Scenario Everything_Switched_On()
             .before = Cancel_Output};
 }
 
+// ---- Two testers: what the library switched on at one while the host works on the other
+
+std::vector<Scenario> Two_Testers()
+{
+    // The second tester has a board on its bus and instruments beside it; the first is plain.
+    const auto fit_two = [](Sweep& sweep) {
+        sweep.Fit_Model(*Formats[0]);
+        sweep.Fit_Model(Full_Size, sim::Sample::Capacitor(pF));
+        Everything& all = sweep.everything;
+        all.bus_board = &sweep.path->Add<sim::Amplifier_Board>(2300);
+        all.field = &sweep.Watch(sweep.Tester().Fit<sim::Field_Board>(), sweep.Tester(), Sweep::Reach::Bus);
+        all.lcr = &sweep.On_Bus<sim::LCR_Meter>(sim::LCR_Meter::Address);
+    };
+    return {{.name = "two_testers_with_an_output_a_route_and_the_bus_live_on_the_other",
+             .fit = fit_two,
+             .call =
+                 [](Sweep& sweep) {
+                     Assign_Tester_Index(1, 0);
+                     Answer answer = DC_Bias(sweep, Externally);
+                     KVT_5521_LCR_Record& lcr = *Get_KVT_5521_LCR();
+                     lcr.Vout1_Volts = 1.5;
+                     lcr.Command = KVT_5521_Set_Vout1;
+                     answer.status.push_back(KVT_5521_LCR());
+                     answer.status.push_back(Set_Voltage_on_I2C_DAC(2.5, 3) != 1);
+                     // The output ends when the host turns to the other tester; the bus stays as it is.
+                     Assign_Tester_Index(0, 0);
+                     answer.status.push_back(sweep.Sequencer().Running());
+                     return answer;
+                 },
+             .leaves_on = {"Vout1 of the LCR meter", "DAC 3 of the field board"},
+             .reselected = 1},
+            {.name = "a_listing_that_numbers_the_testers_afresh_while_an_output_plays",
+             .fit = fit_two,
+             .call =
+                 [](Sweep& sweep) {
+                     // The first tester leaves: the second, which plays, is listed first.
+                     sim::Usb_Device& first = *sweep.World().devices.front();
+                     first.plugged_in = false;
+                     const int32_t count = sweep.List_Testers();
+                     first.plugged_in = true;
+                     const int32_t selected = Get_Tester_Index();
+                     const int32_t cancelled = Cancel_LRN_Waveform_or_Bias();
+                     return Answer{.status = {count - 1, selected, cancelled - 1, sweep.Sequencer().Running()}};
+                 },
+             .before =
+                 [](Sweep& sweep) {
+                     sweep.List_Testers();
+                     Assign_Tester_Index(1, 0);
+                     DC_Bias(sweep, Externally);
+                 }}};
+}
+
 std::vector<Scenario> Every_Scenario()
 {
     std::vector<Scenario> scenarios = Selections();
-    for (auto&& more : {Measurements(), Instruments(), std::vector{Everything_Switched_On()}})
+    for (auto&& more : {Measurements(), Instruments(), std::vector{Everything_Switched_On()}, Two_Testers()})
         scenarios.insert(scenarios.end(), more.begin(), more.end());
     return scenarios;
 }
