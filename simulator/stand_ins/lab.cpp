@@ -17,6 +17,7 @@ namespace {
 
 Tester* full_size = nullptr;
 Sequencer* first_sequencer = nullptr;
+Sequencer* second_sequencer = nullptr;
 
 // What only Lab_Plug_Every_Output plugs in.
 std::array<const Amplifier_Board*, 2> boards{};
@@ -32,7 +33,7 @@ void Plug_Instruments(World& world)
     first_sequencer = &full_size->Fit<Sequencer>(Sample::Ferroelectric(1e-9, 20e-9, 2.0));
 
     // A leaky capacitor, whose steady current shows the units of a leakage.
-    world.Plug<Tester>(0xFE6A, 1).Fit<Sequencer>(Sample{.capacitance = 1e-9, .resistance = 100e6});
+    second_sequencer = &world.Plug<Tester>(0xFE6A, 1).Fit<Sequencer>(Sample{.capacitance = 1e-9, .resistance = 100e6});
 }
 
 } // namespace
@@ -65,6 +66,12 @@ double Lab_Sample_Volts()
 {
     sim::Lab();
     return sim::first_sequencer->Sample_Volts();
+}
+
+double Lab_Second_Sample_Volts()
+{
+    sim::Lab();
+    return sim::second_sequencer->Sample_Volts();
 }
 
 int Lab_Open_Handles()

@@ -13,6 +13,8 @@ bool Lab_Has_Seen(const char* event);
 void Lab_Forget_Log(void);
 /** On the sample of the first tester, just now. */
 double Lab_Sample_Volts(void);
+/** On the sample of the second tester, which has no amplifiers. */
+double Lab_Second_Sample_Volts(void);
 /** Devices and device lists that are open. */
 int Lab_Open_Handles(void);
 

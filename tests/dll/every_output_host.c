@@ -1,4 +1,4 @@
-/* A host that unloads the library with every output that it can switch switched on. */
+/* A host that unloads the library with every output that it can switch switched on, on both of its testers. */
 #include <math.h>
 
 #include "QMB_USB_Driver.h"
@@ -45,7 +45,16 @@ static void Set_LCR_Meter_Outputs(void)
     CHECK(Lab_LCR_Relays() == 0xF4);
 }
 
-enum Round { Route_Control_First, Route_Control_Last, Selected_Again };
+/* A bias on the second tester, which the host then turns away from. */
+static void Start_Bias_On_The_Second_Tester(void)
+{
+    EXPORT(Assign_Tester_Index)(1, 0);
+    CHECK(EXPORT(Run_DCBias)(2.0, 0, 0));
+    CHECK(fabs(Lab_Second_Sample_Volts() - 2.0) < 0.1);
+    EXPORT(Assign_Tester_Index)(0, 0);
+}
+
+enum Round { Route_Control_First, Route_Control_Last, Selected_Again, Second_Tester_Playing };
 
 /* Only one channel is ever live, so the later of the two opens the other's route. A selection in between must open
  * every route that the library closed. */
@@ -54,7 +63,10 @@ static void Switch_Everything_On_And_Unload(enum Round round)
     Load_Driver();
     Tester_List list = {0};
     CHECK(EXPORT(Get_Total_Tester_List)(&list));
-    EXPORT(Assign_Tester_Index)(0, 0);
+    if (round == Second_Tester_Playing)
+        Start_Bias_On_The_Second_Tester();
+    else
+        EXPORT(Assign_Tester_Index)(0, 0);
 
     if (round == Route_Control_First) {
         Close_Route_Control();
@@ -73,6 +85,7 @@ static void Switch_Everything_On_And_Unload(enum Round round)
 
     Unload_Driver();
     CHECK(fabs(Lab_Sample_Volts()) < 0.01);
+    CHECK(fabs(Lab_Second_Sample_Volts()) < 0.01);
     CHECK(Lab_Live_Route(1) == 0);
     CHECK(Lab_Live_Route(2) == 0);
     CHECK(Lab_LCR_Vout_Code(1) == 0 && Lab_LCR_Vout_Code(2) == 0);
@@ -87,5 +100,6 @@ int main(void)
     Switch_Everything_On_And_Unload(Route_Control_First);
     Switch_Everything_On_And_Unload(Route_Control_Last);
     Switch_Everything_On_And_Unload(Selected_Again);
+    Switch_Everything_On_And_Unload(Second_Tester_Playing);
     return 0;
 }

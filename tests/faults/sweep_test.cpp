@@ -1130,18 +1130,25 @@ std::vector<Scenario> Instruments()
 
 // ---- Everything switched on through the library, for the next selection and the unload
 
+/// A bias through the board on channel 1, Vout1 of the LCR meter and DAC 3 of the field board.
+Answer Routed_Bias_And_Bus_Outputs(Sweep& sweep)
+{
+    Answer answer = DC_Bias(sweep, Externally);
+    KVT_5521_LCR_Record& lcr = *Get_KVT_5521_LCR();
+    lcr.Vout1_Volts = 1.5;
+    lcr.Command = KVT_5521_Set_Vout1;
+    answer.status.push_back(KVT_5521_LCR());
+    answer.status.push_back(Set_Voltage_on_I2C_DAC(2.5, 3) != 1);
+    return answer;
+}
+
 Scenario Everything_Switched_On()
 {
     return {.name = "everything_switched_on",
             .fit = [](Sweep& sweep) { Fit_Everything(sweep, true); },
             .call =
                 [](Sweep& sweep) {
-                    Answer answer = DC_Bias(sweep, Externally);
-                    KVT_5521_LCR_Record& lcr = *Get_KVT_5521_LCR();
-                    lcr.Vout1_Volts = 1.5;
-                    lcr.Command = KVT_5521_Set_Vout1;
-                    answer.status.push_back(KVT_5521_LCR());
-                    answer.status.push_back(Set_Voltage_on_I2C_DAC(2.5, 3) != 1);
+                    Answer answer = Routed_Bias_And_Bus_Outputs(sweep);
                     answer.status.push_back(KVT_5532_Set_Vout1_Volts(1.5));
                     answer.status.push_back(KVT_8876_Set_DacA_Volts(1.25));
                     answer.status.push_back(KVT_Current_Source_Connect_External_Drive(1));
@@ -1173,12 +1180,7 @@ std::vector<Scenario> Two_Testers()
              .call =
                  [](Sweep& sweep) {
                      Assign_Tester_Index(1, 0);
-                     Answer answer = DC_Bias(sweep, Externally);
-                     KVT_5521_LCR_Record& lcr = *Get_KVT_5521_LCR();
-                     lcr.Vout1_Volts = 1.5;
-                     lcr.Command = KVT_5521_Set_Vout1;
-                     answer.status.push_back(KVT_5521_LCR());
-                     answer.status.push_back(Set_Voltage_on_I2C_DAC(2.5, 3) != 1);
+                     Answer answer = Routed_Bias_And_Bus_Outputs(sweep);
                      // The output ends when the host turns to the other tester; the bus stays as it is.
                      Assign_Tester_Index(0, 0);
                      answer.status.push_back(sweep.Sequencer().Running());

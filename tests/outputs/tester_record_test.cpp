@@ -26,14 +26,14 @@ protected:
         other = &Plug_Tester();
     }
 
-    /// A cancel leaves the internal amplifier engaged on the selected tester, with the drive at rest; only a tester
-    /// that is no longer selected is disengaged too.
-    void Expect_Playing_Tester_At_Rest(bool selected)
+    /// A cancel leaves the internal amplifier engaged, with the drive at rest; the selection of another tester and the
+    /// unload disengage it too.
+    void Expect_Playing_Tester_At_Rest(bool disengaged)
     {
         Expect_At_Rest();
         EXPECT_NEAR(sequencer->Sample_Volts(), 0, 0.05);
         for (const sim::Live_Output& live : path->Live_Outputs())
-            if (!selected || live.what != "the internal amplifier, engaged")
+            if (disengaged || live.what != "the internal amplifier, engaged")
                 ADD_FAILURE() << live.what << " is live";
     }
 
@@ -58,22 +58,30 @@ TEST_F(Tester_Record_Test, An_Output_Ends_On_The_Tester_That_Plays_It_Whichever_
                     }}};
     const struct {
         const char* name;
-        bool still_selected;
+        bool disengages;
         std::function<void()> end;
     } endings[] = {
-        {"a cancel after selecting another", false,
+        {"a cancel after selecting another", true,
          [] {
              Assign_Tester_Index(2, 0);
              EXPECT_EQ(Cancel_LRN_Waveform_or_Bias(), 1);
          }},
-        {"the unload after selecting another", false,
+        {"the unload after selecting another", true,
          [this] {
              Assign_Tester_Index(2, 0);
              Unload();
          }},
-        {"a cancel after a listing that numbers the testers afresh", true,
+        {"a cancel after a listing that numbers the testers afresh", false,
          [this] {
              front->plugged_in = false;
+             List();
+             EXPECT_EQ(Cancel_LRN_Waveform_or_Bias(), 1);
+         }},
+        {"a cancel after the tester that plays has left and come back", false,
+         [this] {
+             tester->plugged_in = false;
+             List();
+             tester->plugged_in = true;
              List();
              EXPECT_EQ(Cancel_LRN_Waveform_or_Bias(), 1);
          }},
@@ -88,9 +96,22 @@ TEST_F(Tester_Record_Test, An_Output_Ends_On_The_Tester_That_Plays_It_Whichever_
             output.start();
             EXPECT_TRUE(sequencer->Running());
             ending.end();
-            Expect_Playing_Tester_At_Rest(ending.still_selected);
+            Expect_Playing_Tester_At_Rest(ending.disengages);
         }
     }
+}
+
+// The output that a selection ends no longer keeps the coded entry from measuring on the tester selected now.
+TEST_F(Tester_Record_Test, The_Tester_Selected_After_One_That_Played_Takes_Outputs_Through_The_Coded_Entry)
+{
+    Plug_Three();
+    sim::Sequencer& others = other->Fit<sim::Sequencer>(sim::Sample::Resistor(1e8));
+    Select(1);
+    ASSERT_EQ(Outcome(Tester_IOCTL_DC_Bias, Bias(2)), 0);
+    Assign_Tester_Index(2, 0);
+    EXPECT_EQ(Outcome(Tester_IOCTL_DC_Bias, Bias(2)), 0);
+    EXPECT_TRUE(others.Running());
+    EXPECT_FALSE(sequencer->Running());
 }
 
 TEST_F(Tester_Record_Test, The_Unload_Brings_To_Rest_The_Bus_Of_A_Tester_That_Is_No_Longer_Selected)
@@ -128,7 +149,8 @@ TEST_F(Tester_Record_Test, A_Board_Fitted_In_The_Place_Of_A_Recorded_One_Is_Idle
     ASSERT_EQ(recorded.Live_Route(), 1);
 
     // The new board takes the old one's place on the bus.
-    const auto& fitted = path->Add<sim::Amplifier_Board>(2100);
+    auto& fitted = path->Add<sim::Amplifier_Board>(2100);
+    fitted.output_pins_as_inputs = 0; // As the one before had them set.
     Unload();
     EXPECT_EQ(fitted.Live_Route(), 0);
 }
