@@ -418,6 +418,31 @@ TEST_F(Chamber, Calibration_Survives_Write_And_Read)
     EXPECT_THAT(Take(Event::Bulk_Out), SizeIs(1));
 }
 
+// Without the pages that the listing could not read, the record holds defaults: a write would put zeros over both
+// blocks, with only the word that the host came to change set. It is refused until a reset has read both pages.
+TEST_F(Chamber, Writes_No_Calibration_That_It_Did_Not_Read)
+{
+    for (const uint8_t page : {0x08, 0x28}) {
+        SCOPED_TRACE(static_cast<int>(page));
+        std::iota(device.memory.begin(), device.memory.end(), 7);
+        const sim::Bytes held = device.memory;
+        world.fails = [page](const Event& event) {
+            return event.kind == Event::Bulk_Out && event.data.size() > 2 && event.data[0] == 0xC8 &&
+                   event.data[2] == page;
+        };
+        Start();
+        world.fails = nullptr;
+        record.Calibration_Temperatures[0] = -40;
+        EXPECT_EQ(Thermex_77TX_Write_Calibration_Data(), 153);
+        EXPECT_EQ(record.Status.Last_Error, 153);
+        EXPECT_THAT(Take(Event::Bulk_Out), IsEmpty());
+        EXPECT_EQ(device.memory, held);
+
+        Start();
+        EXPECT_EQ(Thermex_77TX_Write_Calibration_Data(), 0);
+    }
+}
+
 TEST_F(Chamber, Speaks_To_Each_Sensor_Model_In_Its_Own_Words)
 {
     Start();

@@ -35,7 +35,9 @@ KVT_8876_Matrix_Board_Record Defaults()
 }
 
 KVT_8876_Matrix_Board_Record Board = Defaults();
-const Load_State Board_State{Board};
+/// The record holds the calibration that the board gave since it was last reset.
+bool Calibration_Read = false;
+const Load_State Board_State{Board, Calibration_Read};
 
 Memory_Layout Calibration_Layout()
 {
@@ -73,11 +75,15 @@ Error::Code Read_Calibration()
     if (reply.error != Error::None)
         return Calibration_Read_Failed;
     Unpack(Calibration_Layout(), reply.data);
+    Calibration_Read = true;
     return Error::None;
 }
 
 Error::Code Write_Calibration()
 {
+    // The image would carry the defaults over the board's own name, revision and calibration.
+    if (!Calibration_Read)
+        return Calibration_Write_Failed;
     const std::vector<uint8_t> image = Pack(Calibration_Layout(), Memory_Written_Size);
     const Const_Bytes writable = Const_Bytes{image}.subspan(Instrument_Memory::Writable);
     const bool written = Write_I2C_Accessory(Address, Instrument_Memory::Writable, writable) == Error::None;
@@ -188,6 +194,7 @@ int32_t QMB_CALL KVT_8876_Set_DacB_Volts(double volts)
 void QMB_CALL Reset_KVT_8876_Matrix_Board()
 {
     Board = Defaults();
+    Calibration_Read = false;
     KVT_8876_Read_Status(nullptr);
     KVT_8876_Read_Calibration(nullptr);
     KVT_8876_Set_INx_OUTx_Relays(In_Out_At_Rest);

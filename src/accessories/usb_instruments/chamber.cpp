@@ -20,6 +20,9 @@ Thermex_77TX_HXU_Record Chamber = Defaults;
 /// The last reset saw a chamber on the bus. Its heater can be switched off even if the record says "absent".
 bool Chamber_Found = false;
 const Load_State Chamber_State{Chamber, Chamber_Found};
+/// The last reset read both pages of the calibration memory into the record.
+bool Calibration_Read = false;
+const Load_State Calibration_State{Calibration_Read};
 
 constexpr uint8_t Initialise_Argument = 0x80;
 constexpr uint8_t Motor_Setup_Argument = 3;
@@ -243,11 +246,15 @@ Error::Code Read_Calibration_Settings(Stage& stage)
         return error;
     std::ranges::transform(settings.temperatures, Chamber.Calibration_Temperatures,
                            [](Const_Bytes counts) { return static_cast<int32_t>(std::floor(Celsius_Of(counts))); });
+    Calibration_Read = true; // The reset reads the blocks first, and ends when they cannot be read.
     return Error::None;
 }
 
 Error::Code Write_Calibration(Stage& stage)
 {
+    // The pages would be written from the defaults, over what the chamber holds.
+    if (!Calibration_Read)
+        return stage.Refuse(Error::Chamber_Write_Failed);
     Stage_Calibration_Settings settings{};
     for (size_t index = 0; index < std::size(settings.temperatures); ++index) {
         const double celsius = Chamber.Calibration_Temperatures[index];
@@ -332,6 +339,7 @@ constexpr Reset_Step Reset_Steps[] = {
 Error::Code Reset(Stage& stage)
 {
     Chamber = Defaults;
+    Calibration_Read = false;
     const Error::Code identity = stage.Identify();
     Chamber_Found = identity != Error::Chamber_Not_Attached;
     if (!Chamber_Found)

@@ -135,6 +135,9 @@ void Load_Calibration(Const_Bytes memory)
 
 Error::Code Write_Calibration()
 {
+    // The image would carry the defaults over the meter's own name, revision and calibration.
+    if (!Calibration_Read)
+        return Error::LCR_Internal_Write_Failed;
     const int8_t ranges = Clamped(Meter.Range_Count);
     const int8_t pairs = Clamped(Meter.Pair_Count);
     if (Pair_Position(ranges, pairs) > Fixed_Words_Position)
