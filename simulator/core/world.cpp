@@ -50,6 +50,8 @@ Reply World::Attempt(Event event, const std::function<Reply()>& act)
     const size_t place = log.size();
     log.push_back(std::move(event));
     Reply reply = blocked ? std::nullopt : act();
+    if (reply && loses_reply && loses_reply(log[place]))
+        reply.reset();
 
     Event& logged = log[place];
     logged.failed = !reply;

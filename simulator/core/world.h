@@ -72,6 +72,9 @@ public:
     /// Asked before each USB transfer and each I2C transfer reaches its device; true makes it fail.
     /// The library tries a vendor request four times, so a fault that is to be seen must last.
     std::function<bool(const Event&)> fails;
+    /// Asked after each USB transfer and each I2C transfer has reached its device and acted; true loses its reply, so
+    /// that it fails all the same.
+    std::function<bool(const Event&)> loses_reply;
     /// May change what a USB device has answered.
     std::function<void(const Event&, Bytes& reply)> tamper;
     /// Makes every transfer fail whose Text() starts with `prefix`, after letting `spared` of them pass.

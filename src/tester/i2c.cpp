@@ -34,6 +34,18 @@ bool Answers_Probe(I2C_Address address)
     return Acknowledged(Tester_Vendor_Write(Tunnel(address, Direction::Probe)));
 }
 
+bool Read_Once(I2C_Address address, Bytes data)
+{
+    const bool read = Acknowledged(Tester_Vendor_Read_Once(Tunnel(address, Direction::Read), data));
+    Record_Error(read ? Error::None : Error::I2C_Read);
+    return read;
+}
+
+bool Send_Word_Address(I2C_Address address, uint16_t word_address)
+{
+    return Write_I2C_Bytes(address, {Byte_Of(word_address, 1), Byte_Of(word_address, 0)});
+}
+
 bool Wait_For_Write_Cycle(I2C_Address address)
 {
     for (int probe = 0; probe < Max_Write_Cycle_Probes; ++probe)
@@ -81,13 +93,20 @@ std::optional<uint8_t> Read_I2C_Register(I2C_Address address, uint8_t index)
     return value[0];
 }
 
+// An EEPROM moves its address on by every byte that it gives, also when the reply is lost on its way. So a piece is
+// tried again only from its own address: another read straight away would give the bytes after it.
 Error::Code Read_I2C_EEPROM_Block(I2C_Address address, uint16_t word_address, Bytes data)
 {
-    if (!Write_I2C_Bytes(address, {Byte_Of(word_address, 1), Byte_Of(word_address, 0)}))
+    if (!Send_Word_Address(address, word_address))
         return Record_Error(Error::I2C_Read);
-    for (size_t done = 0; done < data.size(); done += EEPROM_Page_Size)
-        if (!Read_I2C_Bytes(address, data.subspan(done, std::min(EEPROM_Page_Size, data.size() - done))))
-            return Error::I2C_Read;
+    for (size_t done = 0; done < data.size(); done += EEPROM_Page_Size) {
+        const Bytes piece = data.subspan(done, std::min(EEPROM_Page_Size, data.size() - done));
+        bool read = Read_Once(address, piece);
+        for (int attempt = 1; !read && attempt < Tester_Transfer_Attempts; ++attempt)
+            read = Send_Word_Address(address, static_cast<uint16_t>(word_address + done)) && Read_Once(address, piece);
+        if (!read)
+            return Record_Error(Error::I2C_Read);
+    }
     return Error::None;
 }
 

@@ -14,8 +14,6 @@ constexpr size_t Max_Interfaces = 32;
 constexpr size_t Max_Vendor_Read = 16384;
 constexpr size_t Max_Vendor_Write = 4096;
 constexpr size_t Max_Sensor_Read = 1024;
-constexpr int Transfer_Attempts = 4;
-constexpr auto Retry_Pause = 5ms;
 constexpr auto Sensor_Read_Timeout = 5s;
 constexpr uint16_t Sensor_Tester_Product_ID = 0xFE03;
 
@@ -69,15 +67,16 @@ bool Check_Tester_Configuration(Device_Index device)
 // A tester that comes back after a count of none has lost its firmware, and is sent nothing.
 // A transfer that completes short is not repeated: the tester has acted on it.
 template <typename Transfer>
-bool Transfer_With_Retries(Device_Index device, size_t length, Transfer transfer)
+bool Transfer_With_Retries(Device_Index device, size_t length, Transfer transfer,
+                           int attempts = Tester_Transfer_Attempts)
 {
     const auto usb = Counted_Devices != 0 ? Open_Tester_Device(device) : nullptr;
     if (!usb)
         return false;
-    for (int attempt = 0; attempt < Transfer_Attempts; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (const auto transferred = transfer(*usb))
             return transferred == length;
-        platform::Sleep(Retry_Pause);
+        platform::Sleep(Tester_Retry_Pause);
     }
     return false;
 }
@@ -171,6 +170,13 @@ bool Tester_Vendor_Read(Vendor_Request request, Bytes data, Device_Index device)
 {
     return data.size() <= Max_Vendor_Read &&
            Transfer_With_Retries(device, data.size(), [&](auto& usb) { return usb.Vendor_In(request, data); });
+}
+
+bool Tester_Vendor_Read_Once(Vendor_Request request, Bytes data)
+{
+    return data.size() <= Max_Vendor_Read &&
+           Transfer_With_Retries(
+               Current_Tester_Index, data.size(), [&](auto& usb) { return usb.Vendor_In(request, data); }, 1);
 }
 
 bool Tester_Vendor_Write(Vendor_Request request, Const_Bytes data, Device_Index device)

@@ -1,6 +1,7 @@
 // The testers on USB: the device table, and transfers that each open and close their device.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -58,11 +59,17 @@ bool Tester_Present(Device_Index device);
 
 // ---- Transfers
 
+/// How often a transfer is tried, and the pause after each try that fails.
+inline constexpr int Tester_Transfer_Attempts = 4;
+inline constexpr std::chrono::milliseconds Tester_Retry_Pause{5};
+
 /// Null when there is no such device or it cannot be opened.
 std::unique_ptr<platform::Usb_Device> Open_Tester_Device(Device_Index device = Current_Tester_Index);
 
 /// Vendor IN request of at most 16384 bytes, tried up to four times. True only when all of `data` arrived.
 bool Tester_Vendor_Read(Vendor_Request request, Bytes data, Device_Index device = Current_Tester_Index);
+/// The same, tried once: for a read that moves the device on, whose retry has to begin where the first try began.
+bool Tester_Vendor_Read_Once(Vendor_Request request, Bytes data);
 /// Vendor OUT request of at most 4096 bytes, tried up to four times.
 bool Tester_Vendor_Write(Vendor_Request request, Const_Bytes data = {}, Device_Index device = Current_Tester_Index);
 /// Vendor IN request of one byte to the selected tester.

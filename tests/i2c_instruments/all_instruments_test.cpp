@@ -97,10 +97,49 @@ TEST_F(All_Instruments, NoFailedTransferPassesForSuccess)
         world.log.clear();
         ASSERT_EQ(call(), 0);
         const size_t transfers = Take(Event::I2C).size();
+        // A piece of a memory is read again from its own address, so the failure has to last to be seen.
         for (size_t k = 0; k < transfers; ++k) {
-            Fail_Transfer(k);
+            world.fails = [k, seen = size_t{0}, text = std::string()](const Event& event) mutable {
+                if ((event.kind & Event::I2C) == 0)
+                    return false;
+                if (text.empty() && seen++ == k)
+                    text = event.Text();
+                return !text.empty() && event.Text() == text;
+            };
             EXPECT_NE(call(), 0) << "transfer " << k;
         }
+    }
+}
+
+// When the reset cannot read an instrument's calibration, its record keeps the defaults: a write from it would put
+// "Not Attached" and zero words over the instrument's own name, revision and calibration. It is refused with the
+// instrument's write code until the calibration has been read.
+TEST_F(All_Instruments, NoCalibrationIsWrittenThatWasNotReadFromTheInstrument)
+{
+    const struct {
+        const char* what;
+        const char* read_request;
+        sim::Bytes& memory;
+        std::function<int32_t()> write;
+        std::function<int32_t()> read;
+        int32_t refusal;
+    } rows[] = {
+        {"the LCR meter", "W D6: 06 C8", meter.memory, [] { return LCR(-55); }, [] { return LCR(-64); }, 113},
+        {"the matrix board", "W D8: 06 C8", board.memory, KVT_8876_Write_Calibration,
+         [] { return KVT_8876_Read_Calibration(nullptr); }, 167},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const sim::Bytes held = row.memory;
+        world.Fail(row.read_request);
+        Reselect();
+        world.fails = nullptr;
+        EXPECT_EQ(row.write(), row.refusal);
+        EXPECT_EQ(row.memory, held);
+
+        ASSERT_EQ(row.read(), 0);
+        EXPECT_EQ(row.write(), 0);
+        EXPECT_EQ(row.memory, held);
     }
 }
 

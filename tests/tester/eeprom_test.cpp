@@ -342,6 +342,44 @@ TEST_F(Memory, OffsetsAndDriveCorrectionAreWrittenButReadOnlyWhereTheRecordSaysS
     EXPECT_EQ(correction_read, correction);
 }
 
+// The memory moves on by every byte that it gives. When the reply to a piece is lost after the memory gave it, the
+// piece is read again from its own address, and not as the bytes that follow.
+TEST_F(Memory, APieceWhoseReplyIsLostIsReadAgainFromItsOwnAddress)
+{
+    const std::array<int32_t, 9> scale{2, 3, 4, 5, 1, 6, 7, 8, 40000};
+    const struct {
+        const char* what;
+        int lost_piece; ///< Counting the reads of the call from 0.
+        bool text;
+    } cases[] = {
+        {"a text of one piece", 0, true},
+        {"the first piece of a scale that spans two pages", 0, false},
+        {"the second piece of that scale", 1, false},
+    };
+    for (const auto& [what, lost_piece, is_text] : cases) {
+        SCOPED_TRACE(what);
+        sim::I2C_EEPROM& eeprom = New_Layout();
+        What_Is_Tester_USD()->Has_ADC_Scale = 1;
+        for (size_t k = 0; k < eeprom.memory.size(); ++k)
+            eeprom.memory[k] = static_cast<uint8_t>('A' + k % 26);
+        for (size_t k = 0; k < scale.size(); ++k)
+            eeprom.Store(0x1F00 + 4 * k, {static_cast<uint8_t>(scale[k]), static_cast<uint8_t>(scale[k] >> 8), 0, 0});
+        int reads = 0;
+        world.loses_reply = [&](const Event& event) {
+            return event.kind == Event::Vendor_In && event.setup.index == 0x1A2 && reads++ == lost_piece;
+        };
+        if (is_text) {
+            EXPECT_EQ(Read_Tester_Customer_ID(text), 0);
+            EXPECT_EQ(Ascii(text), eeprom.Load(0x1E20, 31));
+        } else {
+            std::array<int32_t, 9> read{};
+            EXPECT_EQ(Read_Tester_ADC_Scale(read.data()), 0);
+            EXPECT_EQ(read, scale);
+        }
+        world.loses_reply = nullptr;
+    }
+}
+
 TEST_F(Memory, CrefIsTheModelsBasePlusWhatTheMemoryHolds)
 {
     Old_Layout().Store(0x224, {0x90, 0x01});
