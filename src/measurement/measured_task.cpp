@@ -15,6 +15,7 @@
 #include "measurement/tasks.h"
 #include "measurement/time_units.h"
 #include "platform/host.h"
+#include "tester/calibration.h"
 #include "tester/dispatch.h"
 #include "tester/models.h"
 #include "tester/waveform_mode.h"
@@ -62,6 +63,9 @@ Error::Code Measured_Task::Plan()
         return failure;
     if (!Task_Buffers_Allocated())
         return Error::Generic;
+    // Scaled with the defaults, a run would give its drive and charges as valid numbers that are not the sample's.
+    if (!Calibration_Recalled)
+        return Calibration_Not_Recalled;
     if (const Error::Code refusal = Check_Shape())
         return refusal;
     if (common_.Amplifier_Mode == Internal_Amplifier_Mode) {

@@ -12,6 +12,7 @@
 #include "measurement/request_guard.h"
 #include "measurement/task_run.h"
 #include "measurement/task_setup.h"
+#include "tester/calibration.h"
 #include "tester/commands.h"
 #include "tester/dispatch.h"
 #include "tester/tester_record.h"
@@ -44,6 +45,9 @@ Error::Code Begin_Output_Task(Tester_Request_Block& request)
     request.Amplification_Level = std::max(request.Amplification_Level, 0);
     if (!Task_Buffers_Allocated())
         return Error::Generic;
+    // Without the drive's correction the sample would get another voltage than the one asked for.
+    if (!Calibration_Recalled)
+        return Calibration_Not_Recalled;
     // Its timing would be counted as the family selected before the small testers' start-up counts it; a single point
     // would also be read back in that family's records, and its range set up with that family's packet.
     const bool served = request.Task_Code == Task::Single_Point ? Family_Serves_Selected_Tester()

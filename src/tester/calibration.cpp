@@ -246,14 +246,22 @@ const ADC_Channel_Calibration& ADC_Calibration_Table::Selected_Sense() const
 
 void Recall_Calibration()
 {
-    Read_CSense_Offsets(CSense_Offset_Table);
+    const auto twice = [](auto read) {
+        constexpr int tries = 2;
+        for (int attempt = 0; attempt < tries; ++attempt)
+            if (read())
+                return true;
+        return false;
+    };
+    Calibration_Recalled = false;
+    const bool csense = twice([] { return Read_CSense_Offsets(CSense_Offset_Table); });
 
     std::array<int32_t, Scale_Count> scale{};
-    Read_ADC_Scale(scale);
+    const bool scale_read = twice([&] { return Read_ADC_Scale(scale); });
     if (scale[Divisor] == 0) // The memory of a tester that was never calibrated.
         scale.fill(1);
     std::array<int32_t, Channel_Count> offsets{};
-    Read_ADC_Offsets(offsets);
+    const bool offsets_read = twice([&] { return Read_ADC_Offsets(offsets); });
     const auto of = [&](Channel channel) { return ADC_Channel_Calibration{scale[channel], offsets[channel]}; };
     ADC_Calibration = {.drive_voltage = of(Drive_Voltage),
                        .normal_sense = of(Sense),
@@ -264,9 +272,10 @@ void Recall_Calibration()
                        .divisor = scale[Divisor]};
 
     std::array<int32_t, Drive_Value_Count> correction{};
-    Read_Drive_Correction(correction);
+    const bool correction_read = twice([&] { return Read_Drive_Correction(correction); });
     Drive_DAC_Correction = {correction[Numerator], correction[Denominator]};
     Drive_Offset = correction[Offset];
+    Calibration_Recalled = csense && scale_read && offsets_read && correction_read;
 }
 
 } // namespace qmb

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/error.h"
 #include "common/load_state.h"
 
 namespace qmb {
@@ -40,9 +41,15 @@ inline ADC_Calibration_Table ADC_Calibration;
 inline Drive_Correction Drive_DAC_Correction;
 /// Added to the sense elements: entries 0 to 3 in the normal mode, 4 and up in the fast mode.
 inline std::array<int32_t, 7> CSense_Offset_Table{};
-inline const Load_State Calibration_State{ADC_Calibration, Drive_DAC_Correction, CSense_Offset_Table};
+/// The last recall read every record that the tester has, so that the tables hold its calibration and not defaults.
+inline bool Calibration_Recalled = false;
+inline const Load_State Calibration_State{ADC_Calibration, Drive_DAC_Correction, CSense_Offset_Table,
+                                          Calibration_Recalled};
+/// What a measurement or an output gives while the calibration is not recalled: the code of the memory's reads.
+inline constexpr Error::Code Calibration_Not_Recalled = Error::I2C_Write;
 
-/// Fills the three tables, and Drive_Offset, from the tester's memory.
+/// Fills the three tables, and Drive_Offset, from the tester's memory, and sets Calibration_Recalled. A record that
+/// cannot be read is tried once more; should it fail again, its defaults stay in the table.
 void Recall_Calibration();
 
 } // namespace qmb

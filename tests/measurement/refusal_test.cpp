@@ -299,6 +299,55 @@ TEST_F(Refusals, ANegativeHysteresisPeriodIsTooLong)
     }
 }
 
+// Scaled with factors of 1 and offsets of 0, a run would come back valid with the drive and the charge of another
+// tester. Until a recall has read every record that the tester has, each measurement and output is refused with the
+// memory's code, and nothing is sent.
+TEST_F(Refusals, ACalibrationThatCouldNotBeReadIsNotTakenForTheTesters)
+{
+    const struct {
+        const char* what;
+        int family;
+        const char* failing;
+        int failures;
+        bool switches_off;
+        int32_t code;
+    } rows[] = {
+        {"every read of a rapid tester", 50, "R A2", INT_MAX, false, 52},
+        {"the CSense offsets of a full-size tester", 101, "W A2: 1F 60", INT_MAX, false, 52},
+        {"a read that works when the record is tried again", 50, "R A2", 4, false, 0},
+        {"a memory that the switches leave unread", 50, "R A2", INT_MAX, true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Start_Afresh();
+        Plug_Model(Model_Of_Family(row.family));
+        world.fails = [&, failed = 0](const Event& event) mutable {
+            return event.Text().starts_with(row.failing) && failed++ < row.failures;
+        };
+        Select();
+        if (row.switches_off) {
+            Tester_Capability_Record& record = *What_Is_Tester_USD();
+            record.Has_ADC_Scale = record.Has_ADC_Offsets = record.Has_Drive_DAC_Correction = 0;
+            record.Has_CSense_Offsets = 0;
+            Recall_Calibration_Values_from_EEPROM();
+        }
+        world.fails = nullptr;
+        Take(Event::USB);
+        for (const Task_Kind kind : {Task_Kind::Hysteresis, Task_Kind::Leakage})
+            EXPECT_EQ(Measure(kind).common.Error_Code, row.code) << kind;
+        if (row.code == 0)
+            continue;
+        const auto output = New_Request<DC_Bias_Request>();
+        output->DC_Level = Voltage(1);
+        External_Tester_IO_Control(Tester_IOCTL_DC_Bias, output.get());
+        EXPECT_EQ(output->Common.Error_Code, row.code);
+        EXPECT_THAT(Take(Event::USB), testing::IsEmpty());
+
+        Recall_Calibration_Values_from_EEPROM();
+        EXPECT_EQ(Measure(Task_Kind::Hysteresis).common.Error_Code, 0);
+    }
+}
+
 TEST_F(Refusals, EveryTaskNeedsASelectionAndTheReferencesThatItAsksFor)
 {
     Plug_Model(Model_Of_Family(120));
