@@ -166,6 +166,7 @@ void Measured_Task::Cycle()
 void Measured_Task::Acquire_Afresh()
 {
     common_.Error_Code = Error::None;
+    measurement_unread_ = false;
     result_ = Acquire();
 }
 
@@ -239,12 +240,17 @@ Pass_Plan Measured_Task::Plan_Pass(Pass pass, const Sweep& sweep, Task_Descripti
 
 Error::Code Measured_Task::Run_Pass(const Pass_Plan& plan, Error::Code earlier)
 {
-    if (Is_Hard(earlier))
+    const bool measured = plan.read_back_code != Task::Reference_Pass;
+    if (Is_Hard(earlier)) {
+        measurement_unread_ |= measured;
         return earlier;
+    }
     if (const Error::Code failure = Start_Acquisition_And_Wait(plan.task))
         return failure;
-    if (earlier != Error::None)
+    if (earlier != Error::None) {
+        measurement_unread_ |= measured;
         return earlier;
+    }
     return Read_Back_Task_Data({plan.read_back_code, plan.table, plan.fast_clock}, plan.points);
 }
 
@@ -256,7 +262,7 @@ Error::Code Measured_Task::Run_Reference_Pass(const Pass_Plan& plan)
     return status;
 }
 
-Error::Code Measured_Task::Run_Measurement_Pass(const Pass_Plan& plan, Error::Code reference) const
+Error::Code Measured_Task::Run_Measurement_Pass(const Pass_Plan& plan, Error::Code reference)
 {
     const Error::Code status = Run_Pass(plan, reference);
     return Check_Over_Range(common_, Largest_Sense(plan.points), status);
@@ -265,7 +271,7 @@ Error::Code Measured_Task::Run_Measurement_Pass(const Pass_Plan& plan, Error::Co
 bool Measured_Task::Has_Charges() const
 {
     const int32_t outcome = std::abs(common_.Error_Code);
-    return !Is_Hard(result_) &&
+    return !Is_Hard(result_) && !measurement_unread_ &&
            (outcome <= Error::Amplification_Too_Low || outcome == Error::Too_Many_Amplification_Loops);
 }
 

@@ -81,13 +81,14 @@ protected:
 
     [[nodiscard]] Pass_Plan Plan_Pass(Pass pass, const Sweep& sweep, Task_Description task) const;
     /// Runs a pass and reads it back, unless an earlier pass has overflowed already. Gives that or its own status.
-    static Error::Code Run_Pass(const Pass_Plan& plan, Error::Code earlier = Error::None);
+    Error::Code Run_Pass(const Pass_Plan& plan, Error::Code earlier = Error::None);
     /// The same, and lets the input recover from it.
-    static Error::Code Run_Reference_Pass(const Pass_Plan& plan);
+    Error::Code Run_Reference_Pass(const Pass_Plan& plan);
     /// The same, and judges the level by it. Drives nothing when the reference pass has failed.
-    [[nodiscard]] Error::Code Run_Measurement_Pass(const Pass_Plan& plan, Error::Code reference = Error::None) const;
+    [[nodiscard]] Error::Code Run_Measurement_Pass(const Pass_Plan& plan, Error::Code reference = Error::None);
 
-    /// Whether the outcome is one with which the last acquisition's charges mean something.
+    /// Whether the outcome is one with which the last acquisition's charges mean something: it read back every
+    /// measurement pass that it ran.
     [[nodiscard]] bool Has_Charges() const;
     /// Sense counts as charge counts.
     [[nodiscard]] int32_t Scaled_Charge(int64_t sense) const;
@@ -110,6 +111,9 @@ private:
 
     Task_Traits traits_;
     Error::Code result_ = Error::None; ///< Of the last acquisition.
+    /// The last acquisition left a measurement pass unread, after an earlier pass had overflowed: its records hold
+    /// another pass's points, or none.
+    bool measurement_unread_ = false;
     Tester_Charge_Scale charge_scale_{.Denominator = 1, .Numerator = 1};
 };
 

@@ -45,6 +45,38 @@ TEST_F(Outcomes, TheLastFailedCVPointIsTheOutcome)
     }
 }
 
+// An overvoltage keeps the charges that were measured with it. When the reference pass has it, the measurement pass
+// is not read back, and its records would give the reference pass's charges, negated, for a drive that never rose.
+TEST_F(Outcomes, TheChargesOfAnOvervoltageComeFromAMeasurementPassThatWasRead)
+{
+    const struct {
+        const char* model;
+        Task_Kind kind;
+        int overflowing_run; ///< 0 the reference pass, 1 the measurement pass
+    } rows[] = {
+        {"M11", Task_Kind::Hysteresis, 0}, {"M12", Task_Kind::Hysteresis, 0}, {"M11", Task_Kind::Leakage, 0},
+        {"M11", Task_Kind::Hysteresis, 1}, {"M11", Task_Kind::Leakage, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.model << " " << row.kind << " overflowing in run "
+                                        << row.overflowing_run);
+        // A leakage's charge is that of the current through the sample.
+        Connect(*std::ranges::find(Measuring_Models, std::string_view(row.model), &Model::name),
+                row.kind == Task_Kind::Leakage ? sim::Sample::Resistor(1e8) : sim::Sample::Capacitor(100 * pF));
+        Set_Options({.Skip_Compensation = 1});
+        sequencer->drift_amperes = 1e-9; // So that the reference pass has charges of its own.
+        int run = 0;
+        sequencer->before_task = [&](const sim::Task&) {
+            sequencer->forced_status = run++ == row.overflowing_run ? 0x80 : 0;
+        };
+        const Outcome outcome = Measure(row.kind);
+        EXPECT_EQ(outcome.common.Error_Code, -3);
+        const bool charged =
+            std::ranges::any_of(outcome.results, [](const Result_Record& point) { return point.Charge != 0; });
+        EXPECT_EQ(charged, row.overflowing_run == 1);
+    }
+}
+
 // A run too long for the tester, or whose timing the tester refuses, is given no time step.
 TEST_F(Outcomes, ARunThatStopsBeforeItsTimingHasNoTimeStep)
 {
