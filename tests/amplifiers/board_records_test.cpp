@@ -137,6 +137,25 @@ TEST_F(Board_Records, A_Write_Stops_At_Its_First_Failure_And_An_Unknown_Code_Wri
     EXPECT_EQ(Words_Of_Record(Read_Amp_Range_Record(1, 2)), sim::Amplifier_Rating{}.Record());
 }
 
+// These testers have neither the accessory bus nor the older amplifier port: their interface takes every write to a
+// board and stores nothing, so no record is reported as written.
+TEST_F(Board_Records, A_Tester_That_Reaches_No_Board_Memory_Refuses_Every_Record)
+{
+    const std::pair<uint16_t, uint16_t> testers[] = {{0xFE67, 1}, {0xFE68, 3}, {0xFE66, 1}, {0xFE02, 1}, {0xFE01, 1}};
+    for (const auto& [product, version] : testers) {
+        Start_With(product, version);
+        Select();
+        for (const uint32_t code : {0x600030U, 0x000010U, 0x400050U, 0x400090U, 0x400070U}) {
+            SCOPED_TRACE(testing::Message() << std::hex << product << " " << code);
+            Take(Everything);
+            EXPECT_EQ(Write_Board_Code(code), 80U);
+            EXPECT_EQ(Last_Error(), 80);
+            EXPECT_THAT(Take(Everything), IsEmpty());
+        }
+        EXPECT_EQ(Write_Board_Code(0x20), 89U);
+    }
+}
+
 TEST_F(Board_Records, An_Interface_Is_Described_By_Its_Code_And_No_Memory_Is_Touched)
 {
     auto& hvi = path->Add<HV_Interface>(0x500120, 50, 2752);

@@ -10,6 +10,7 @@
 #include "accessories/amplifiers/hv_interface.h"
 #include "accessories/amplifiers/internal_identity.h"
 #include "accessories/amplifiers/internal_memory.h"
+#include "tester/models.h"
 
 namespace qmb {
 namespace {
@@ -106,14 +107,23 @@ Error::Code Outcome(bool written)
 
 Error::Code Write_Amplifier_Factory_Record(uint32_t board_code)
 {
-    if (const std::optional<Amp_Range_Record> record = Find_External_Amplifier(board_code))
-        return Outcome(Is_Behind_HVI(1) ? Store_HVI_Board_Code(board_code) : Write_Amp_Range_Record(*record));
+    // Without the bus and the amplifier port, the interface takes every write to a board and stores nothing. The
+    // small testers note an older internal amplifier in their own memory instead.
+    const auto outcome = [](bool reached, auto write) { return reached ? Outcome(write()) : Error::No_I2C_Bus; };
+    const bool boards_reached = Has_Amp_Port();
+    if (const std::optional<Amp_Range_Record> record = Find_External_Amplifier(board_code)) {
+        return outcome(boards_reached, [&] {
+            return Is_Behind_HVI(1) ? Store_HVI_Board_Code(board_code) : Write_Amp_Range_Record(*record);
+        });
+    }
     if (const auto* amplifier = Find(Switched_Gain_Amplifiers, board_code))
-        return Outcome(Write(*amplifier));
-    if (const auto* amplifier = Find(Internal_Amplifiers, board_code))
-        return Outcome(Write(*amplifier));
+        return outcome(boards_reached, [&] { return Write(*amplifier); });
+    if (const auto* amplifier = Find(Internal_Amplifiers, board_code)) {
+        const bool noted = !Is_Expander_Amplifier(amplifier->id) && Has_Reversed_Buses();
+        return outcome(boards_reached || noted, [&] { return Write(*amplifier); });
+    }
     if (const auto* board = Find(Boards, board_code))
-        return Outcome(Write(*board));
+        return outcome(boards_reached, [&] { return Write(*board); });
     return Error::Unknown_Board_Code;
 }
 
