@@ -371,6 +371,40 @@ TEST_F(Internal_Amplifier, Defaults_Return_To_Range_0_And_Can_Be_Stored)
     }
 }
 
+// Once its memory may have been opened, a multi-range amplifier's memory is closed again whatever follows: open, it
+// would take any later write. The first failure is the one reported.
+TEST_F(Internal_Amplifier, A_Range_Write_That_Fails_Half_Way_Leaves_The_Memory_Closed)
+{
+    const struct {
+        const char* what;
+        int write;         ///< Of the memory writes of the call, from 0: the opening, the six pieces, the closing.
+        bool after_acting; ///< The controller acts on it, and every answer is lost.
+    } rows[] = {
+        {"the opening, whose answers are lost", 0, true},
+        {"the first piece", 1, false},
+        {"the last piece", 6, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Select_With(0xA0005000, 0xFE6E, 7);
+        Load_Tester_Internal_HVA_Defaults();
+        std::optional<sim::Bytes> victim;
+        const auto hit = [&, writes = 0](const Event& event) mutable {
+            const auto bytes = event.I2C_Bytes_To(0x4E);
+            if (!bytes || bytes->size() < 2 || bytes->at(1) != 0xC9)
+                return false;
+            if (!victim && event.kind == Event::I2C_Write && writes++ == row.write)
+                victim = bytes;
+            return bytes == victim;
+        };
+        (row.after_acting ? world.loses_reply : world.fails) = hit;
+        EXPECT_FALSE(Write_Tester_Internal_HVA_Parameters());
+        EXPECT_EQ(Last_Error(), 52);
+        world.fails = world.loses_reply = nullptr;
+        EXPECT_FALSE(controller->memory_open);
+    }
+}
+
 TEST_F(Internal_Amplifier, Defaults_Keep_The_Range_Of_An_Amplifier_Without_Memory)
 {
     for (const auto& [fitted, limit] : {std::pair{1U, 99500}, {2U, 199500}}) {

@@ -183,9 +183,15 @@ bool Write_Multi_Range(const Internal_Amp_Description& amplifier)
     Multi_Range_Block block{.head = {.id = amplifier.id}, .labels = Labels::Of(amplifier)};
     std::ranges::transform(amplifier.ranges, block.ranges, Long_Range::Of);
     const auto bytes = Bytes_Of(block);
-    return Set_Write_Protection(Amp_Memory_Open) &&
-           Write_Controller_Memory(ID_Offset, Const_Bytes(bytes).subspan(ID_Offset)) &&
-           Set_Write_Protection(Amp_Memory_Closed);
+    // An opening whose answer was lost may have opened it too. Open, the memory would take any later write, so it is
+    // closed again whatever came before, and the first failure is the one reported.
+    const bool opened = Set_Write_Protection(Amp_Memory_Open);
+    const bool written = opened && Write_Controller_Memory(ID_Offset, Const_Bytes(bytes).subspan(ID_Offset));
+    const Error::Code failure = static_cast<Error::Code>(Last_Driver_Error);
+    const bool closed = Set_Write_Protection(Amp_Memory_Closed);
+    if (!written)
+        Record_Error(failure);
+    return written && closed;
 }
 
 // ---- The EEPROM. Record 0 repeats the highest range; then come the ranges from the highest down, then the own drive.
