@@ -23,6 +23,7 @@
 #include "simulator/instruments/usb_multiplexers.h"
 #include "simulator/instruments/usb_stages.h"
 #include "simulator/instruments/usb_thermal_controls.h"
+#include "tests/faults/disturbance.h"
 #include "tests/measurement/task_fixture.h"
 
 namespace qmb::test {
@@ -77,16 +78,7 @@ struct Scenario {
     friend void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 };
 
-enum class Fault { Fails_For_Good, Unplugged, Glitch };
 constexpr Fault All_Faults[] = {Fault::Fails_For_Good, Fault::Unplugged, Fault::Glitch};
-
-std::string Describe(Fault fault, size_t victim, const Event& transfer)
-{
-    const char* how = fault == Fault::Fails_For_Good ? "failing for good"
-                      : fault == Fault::Unplugged    ? "unplugged"
-                                                     : "failing once";
-    return std::string(how) + " at transfer " + std::to_string(victim) + ", " + transfer.Text();
-}
 
 /// When the outputs are looked at. A listing, which comes before its selection, resets the USB instruments but the e31
 /// fixture; a selection alone resets none of them.
