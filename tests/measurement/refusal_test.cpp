@@ -342,6 +342,7 @@ TEST_F(Refusals, ACalibrationThatCouldNotBeReadIsNotTakenForTheTesters)
         External_Tester_IO_Control(Tester_IOCTL_DC_Bias, output.get());
         EXPECT_EQ(output->Common.Error_Code, row.code);
         EXPECT_THAT(Take(Event::USB), testing::IsEmpty());
+        Cancel_LRN_Waveform_or_Bias(); // As after any output, so that the next measurement may run.
 
         Recall_Calibration_Values_from_EEPROM();
         EXPECT_EQ(Measure(Task_Kind::Hysteresis).common.Error_Code, 0);
