@@ -453,7 +453,8 @@ int32_t QMB_CALL Read_Tester_CSense_Offsets(int32_t values[7]);
 int32_t QMB_CALL Write_Tester_CSense_Offsets(const int32_t values[7]);
 /** The built-in reference capacitor's value in fF; 0 when the tester has none or its memory cannot be read. */
 int32_t QMB_CALL Retrieve_Cref(void);
-/** Takes the calibration from the tester's memory into use, as every selection does. */
+/** Takes the calibration from the tester's memory into use, as every selection does. Until a recall has read every
+ *  record that the tester uses, each measurement and output is refused with 52. */
 void QMB_CALL Recall_Calibration_Values_from_EEPROM(void);
 
 /* ==== The accessory bus and the amplifiers ======================================================================== */
@@ -566,7 +567,8 @@ uint32_t QMB_CALL Load_Tester_Internal_HVA_Defaults(void);
  */
 bool QMB_CALL Write_Tester_Internal_HVA_Parameters(void);
 
-/** Writes the factory record of a board code into the attached board. Returns 0, 89 for an unknown code, or 52. */
+/** Writes the factory record of a board code into the attached board. Returns 0, 89 for an unknown code, 80 on a
+ *  tester whose interface reaches no board's memory, or 52. */
 uint32_t QMB_CALL Load_HVI_or_HVA_EEPROM_on_Request_from_Orvian(uint32_t board_code);
 /** Does nothing and returns 0. */
 uint32_t QMB_CALL Test_HVI_Parallel_Port(void);
@@ -1204,7 +1206,8 @@ enum KVT_5521_LCR_Command {
     KVT_5521_Select_Range = -62,      /**< t0: the range index. */
     KVT_5521_Select_Clock = -61,      /**< The converter runs at 16 MHz / 2^(t0 & 3). */
     KVT_5521_Send_C4 = -60,           /**< The controller's command 0xC4 with t0. */
-    KVT_5521_Write_Calibration = -55, /**< 111 when 4 * Range_Count + 8 * Pair_Count exceeds 48. */
+    KVT_5521_Write_Calibration = -55, /**< 111 when 4 * Range_Count + 8 * Pair_Count exceeds 48; 113 when the
+                                           reset could not read the calibration. */
     KVT_5521_Set_Sweep_Relay = -54,   /**< t0 nonzero: as during a sweep. */
     KVT_5521_Pulse = -53,             /**< From the Pulse_ fields. */
     KVT_5521_Read_Status = -49,       /**< The raw reply goes to t0 to t35. */
@@ -1482,7 +1485,8 @@ int32_t QMB_CALL KVT_8876_Read_Status(KVT_8876_Matrix_Board_Record* copy);
 /* The rest give 162 until the board is identified, and 161 when it does not answer. */
 /** Reads texts and calibration and copies the record out. 168: the read failed. */
 int32_t QMB_CALL KVT_8876_Read_Calibration(KVT_8876_Matrix_Board_Record* copy);
-/** Stores the texts and calibration of the library's record. 167: the write failed. */
+/** Stores the texts and calibration of the library's record. 167: the write failed, or the calibration has not been
+ *  read since the board's reset. */
 int32_t QMB_CALL KVT_8876_Write_Calibration(void);
 /** One relay for each of the low 16 bits. 165: the write failed. */
 int32_t QMB_CALL KVT_8876_Set_INx_OUTx_Relays(uint32_t pattern);
@@ -1754,7 +1758,8 @@ int32_t QMB_CALL Thermex_77TX_Motor_Stop(void);
 int32_t QMB_CALL Thermex_77TX_Set_Philtec_Digital_Reads(int32_t on);
 /** Up to 8 characters; line 0 is the upper line. */
 int32_t QMB_CALL Thermex_77TX_Write_To_LCD(int32_t line, const char* text);
-/** Writes the record's calibration fields to the chamber. Gives 178 when its memory is locked. */
+/** Writes the record's calibration fields to the chamber. Gives 178 when its memory is locked, and 153 when the listing
+ *  could not read them. */
 int32_t QMB_CALL Thermex_77TX_Write_Calibration_Data(void);
 /** Reads the sensor's texts. A model other than "D-Dx" or "dd" gives 179 and marks the chamber absent. */
 int32_t QMB_CALL Thermex_77TX_Get_Philtec_Config(void);
