@@ -37,6 +37,8 @@ public:
     virtual bool Vendor_Out(Setup_Packet, const Bytes& /*data*/) { return false; }
     virtual Reply Bulk_In(uint8_t /*pipe*/, size_t /*length*/) { return {}; }
     virtual bool Bulk_Out(uint8_t /*pipe*/, const Bytes& /*data*/) { return false; }
+    /// What a bulk read that failed on the cable does to the device.
+    virtual void Lose_Reply(uint8_t /*pipe*/) {}
 
     std::string interface_guid;
     uint16_t product_id = 0;

@@ -87,10 +87,16 @@ Reply World::Read_Descriptor(Usb_Device& device, uint8_t type, size_t length)
 
 Reply World::Bulk_In(Usb_Device& device, uint8_t pipe, size_t length, std::chrono::milliseconds timeout)
 {
-    Reply reply = Attempt({.kind = Event::Bulk_In, .device = &device, .address = pipe, .length = length},
-                          [&] { return device.Bulk_In(pipe, length); });
-    if (!reply)
-        now += timeout;
+    bool taken = false;
+    Reply reply = Attempt({.kind = Event::Bulk_In, .device = &device, .address = pipe, .length = length}, [&] {
+        taken = true;
+        return device.Bulk_In(pipe, length);
+    });
+    if (reply)
+        return reply;
+    now += timeout;
+    if (!taken && !(late && late(log.back())))
+        device.Lose_Reply(pipe);
     return reply;
 }
 

@@ -49,7 +49,8 @@ public:
     Reply Vendor_In(Usb_Device& device, Setup_Packet setup, size_t length);
     bool Vendor_Out(Usb_Device& device, Setup_Packet setup, const Bytes& data);
     Reply Read_Descriptor(Usb_Device& device, uint8_t type, size_t length);
-    /// A bulk transfer that fails takes its whole timeout.
+    /// A bulk transfer that fails takes its whole timeout. The reply that a failed read would have taken is lost with
+    /// it, unless it is late.
     Reply Bulk_In(Usb_Device& device, uint8_t pipe, size_t length, std::chrono::milliseconds timeout);
     bool Bulk_Out(Usb_Device& device, uint8_t pipe, const Bytes& data, std::chrono::milliseconds timeout);
 
@@ -75,6 +76,9 @@ public:
     /// Asked after each USB transfer and each I2C transfer has reached its device and acted; true loses its reply, so
     /// that it fails all the same.
     std::function<bool(const Event&)> loses_reply;
+    /// Asked of a bulk read that fails: true makes the reply come late, after the read gave up, so that the next read
+    /// takes it.
+    std::function<bool(const Event&)> late;
     /// May change what a USB device has answered.
     std::function<void(const Event&, Bytes& reply)> tamper;
     /// Makes every transfer fail whose Text() starts with `prefix`, after letting `spared` of them pass.

@@ -19,16 +19,25 @@ bool Usb_Instrument::Bulk_Out(uint8_t pipe, const Bytes& data)
     Bytes packet = data;
     packet.resize(std::max<size_t>(packet.size(), 64));
     last_command = packet[0];
-    pending_ = Obey(packet);
+    if (Reply reply = Obey(packet))
+        pending_.push_back(std::move(*reply));
     return true;
 }
 
 Reply Usb_Instrument::Bulk_In(uint8_t pipe, size_t length)
 {
-    if (pipe != 0x81 || !pending_)
+    if (pipe != 0x81 || pending_.empty())
         return {};
-    pending_->resize(length);
-    return std::exchange(pending_, std::nullopt);
+    Bytes reply = std::move(pending_.front());
+    pending_.pop_front();
+    reply.resize(length);
+    return reply;
+}
+
+void Usb_Instrument::Lose_Reply(uint8_t pipe)
+{
+    if (pipe == 0x81 && !pending_.empty())
+        pending_.pop_front();
 }
 
 Bytes Thermocouple::Word() const

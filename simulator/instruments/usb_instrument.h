@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,15 +11,18 @@
 
 namespace sim {
 
-/// Takes whole packets on pipe 01, and holds the reply to the last of them for pipe 81.
+/// Takes whole packets on pipe 01, and holds their replies for pipe 81 in the order of the packets, as its IN endpoint
+/// does: a reply that no read took is still there for the next read.
 class Usb_Instrument : public Usb_Device {
 public:
     explicit Usb_Instrument(std::string_view guid);
 
     bool Bulk_Out(uint8_t pipe, const Bytes& data) final;
     Reply Bulk_In(uint8_t pipe, size_t length) final;
+    /// The reply that the read would have taken is gone.
+    void Lose_Reply(uint8_t pipe) final;
 
-    /// That of the last packet, whose reply the next read gives.
+    /// That of the last packet.
     uint8_t last_command = 0;
 
 protected:
@@ -26,7 +30,7 @@ protected:
     virtual Reply Obey(const Bytes& packet) = 0;
 
 private:
-    Reply pending_;
+    std::deque<Bytes> pending_;
 };
 
 struct Thermocouple {

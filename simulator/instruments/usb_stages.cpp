@@ -67,7 +67,8 @@ void Stage::Start_Move(const Bytes& packet)
     const bool reverse = (packet[1] & 0x08) != 0;
     const int count = packet[2] + packet[3] * 256;
     const int distance = count * ((packet[1] & 0x02) != 0 ? 1 : 16);
-    if (count == 0xFFFF)
+    running_to_an_end_ = count == 0xFFFF;
+    if (running_to_an_end_)
         probe_target_ = reverse ? 0 : Probe_Travel;
     else
         probe_target_ = std::clamp(probe_position + (reverse ? -distance : distance), 0, Probe_Travel);
@@ -88,7 +89,7 @@ Bytes Stage::Status()
 
 void Stage::Add_Live_Motor(std::vector<Live_Output>& live, const std::string& name) const
 {
-    if (motor_busy_polls == 0)
+    if (motor_busy_polls == 0 || (running_to_an_end_ && probe_target_ == 0))
         return;
     live.push_back({.what = "the motor of the " + name + ", running", .rested_by = [this](const Event& event) {
                         const std::optional<Bytes> packet = event.Packet_To(*this);
@@ -129,12 +130,11 @@ std::vector<Live_Output> Chamber::Live_Outputs() const
              }});
     Add_Live_Motor(live, "chamber");
     // A retract runs to the end of the travel, as a count of 0xFFFF with the direction bit.
-    if (!Probe_Retracted() && !probe_stopped)
+    if (!Probe_Retracted())
         live.push_back({.what = "the chamber's probe, out", .rested_by = [this](const Event& event) {
                             const std::optional<Bytes> packet = event.Packet_To(*this);
-                            return packet && ((packet->at(0) == 0xA4 && !ignores_stop) ||
-                                              (packet->at(0) == 0xA2 && (packet->at(1) & 0x08) != 0 &&
-                                               packet->at(2) == 0xFF && packet->at(3) == 0xFF));
+                            return packet && packet->at(0) == 0xA2 && (packet->at(1) & 0x08) != 0 &&
+                                   packet->at(2) == 0xFF && packet->at(3) == 0xFF;
                         }});
     return live;
 }

@@ -28,7 +28,13 @@ public:
     /// Where the probe is. A move takes it to its end once a status has said that the motor is idle again; a move of
     /// 0xFFFF runs to the end of the travel, and a stop leaves the probe where it was.
     int probe_position = Probe_Travel / 2;
-    [[nodiscard]] bool Probe_Retracted() const { return probe_position < Probe_Travel / 10; }
+    /// Where the probe comes to rest if nobody stops it. A run to an end of the travel ends there by itself, at the
+    /// limit switch, whether or not anybody asks for a status.
+    [[nodiscard]] int Resting_Position() const
+    {
+        return running_to_an_end_ && probe_target_ ? *probe_target_ : probe_position;
+    }
+    [[nodiscard]] bool Probe_Retracted() const { return Resting_Position() < Probe_Travel / 10; }
 
     std::array<std::string, 2> display;
     Bytes memory = Bytes(512);
@@ -41,7 +47,7 @@ public:
 protected:
     using Usb_Instrument::Usb_Instrument;
 
-    /// At rest the motor does not run.
+    /// At rest the motor does not run, or runs to the retracted end, where it ends by itself.
     void Add_Live_Motor(std::vector<Live_Output>& live, const std::string& name) const;
 
     Reply Obey(const Bytes& packet) override;
@@ -51,6 +57,7 @@ private:
     void Start_Move(const Bytes& packet);
 
     std::optional<int> probe_target_;
+    bool running_to_an_end_ = false;
 };
 
 class E31_Fixture : public Stage {
@@ -66,16 +73,13 @@ public:
     explicit Chamber(uint16_t version = 0x0606);
 
     [[nodiscard]] double Set_Point() const { return set_point_counts / 4.0 - 273; }
-    /// At rest the heater is off (its set point -273 degrees), the motor does not run, and the probe is retracted or
-    /// was stopped.
+    /// At rest the heater is off (its set point -273 degrees), the motor does not run, and the probe is retracted: a
+    /// probe that a stop left out is not at rest.
     [[nodiscard]] std::vector<Live_Output> Live_Outputs() const;
-    /// By its device descriptor, without which a library takes it as absent, and by the two reads of its calibration,
-    /// at whose failure the reset ends.
+    /// By its device descriptor, without which a library takes it as absent.
     [[nodiscard]] bool Identified_By(const Event& event) const
     {
-        const std::optional<Bytes> packet = event.Packet_To(*this);
-        return event.device == this && (event.kind == Event::Descriptor || (packet && packet->at(0) == 0xC8) ||
-                                        (event.kind == Event::Bulk_In && last_command == 0xC8));
+        return event.device == this && event.kind == Event::Descriptor;
     }
 
     Thermocouple thermocouple;

@@ -1,15 +1,17 @@
-// Every USB transfer of a host's call goes wrong in turn: it fails for good, its device is unplugged from there on, or
-// it fails once and works again; and the user presses Stop at the call's waits. Each time the call comes back in
-// bounded time, says that it failed or gives what it gives undisturbed, leaves no device open, leaves every output that
-// the library can still reach at rest but what the call is to leave on, and the next call works. A second selection
-// after a call that leaves something switched, and the unload, each of whose transfers goes wrong in turn too, leave
-// every output at rest.
+// Every USB transfer of a host's call goes wrong in turn: it fails for good, its device is unplugged from there on, it
+// fails once and works again, it and the next one or two fail, as a discharge beside the cable spoils a few in a row,
+// or a reply comes after its read gave up; and the user presses Stop at the call's waits. Each time the call comes back
+// in bounded time, says that it failed or gives what it gives undisturbed, leaves no device open, leaves every output
+// that the library can still reach at rest but what the call is to leave on, and the next call works. A second
+// selection after a call that leaves something switched, and the unload, each of whose transfers goes wrong in turn
+// too, leave every output at rest.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -78,7 +80,75 @@ struct Scenario {
     friend void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 };
 
-constexpr Fault All_Faults[] = {Fault::Fails_For_Good, Fault::Unplugged, Fault::Glitch};
+struct Fault_Kind {
+    Fault fault;
+    const char* how;
+    /// For a fault that passes: the transfers that fail, from the victim on, whatever their device. 0 for one that
+    /// lasts.
+    size_t failing;
+    /// Whether it is tried at every transfer of a call, or at a sample of them.
+    bool sampled;
+};
+
+// clang-format off
+constexpr Fault_Kind Fault_Kinds[] = {
+    // fault                    how                          failing  sampled
+    {Fault::Fails_For_Good,     "failing for good",          0,       false},
+    {Fault::Unplugged,          "unplugged",                 0,       false},
+    {Fault::Glitch,             "failing once",              1,       false},
+    {Fault::Two_In_A_Row,       "failing twice in a row",    2,       true},
+    {Fault::Three_In_A_Row,     "failing three in a row",    3,       true},
+    {Fault::Late_Reply,         "giving its reply late",     1,       true},
+};
+// clang-format on
+
+std::string Describe(const Fault_Kind& kind, size_t victim, const Event& transfer)
+{
+    return std::string(kind.how) + " at transfer " + std::to_string(victim) + ", " + transfer.Text();
+}
+
+/// A reply can come late only to a read of a bulk pipe: a control transfer ends with its status stage.
+bool Applies(const Fault_Kind& kind, const Event& transfer)
+{
+    return kind.fault != Fault::Late_Reply || transfer.kind == Event::Bulk_In;
+}
+
+/// Of the transfers to which a sampled kind applies, as many as this are tried, or all of them if there are fewer.
+constexpr size_t Most_Sampled_Victims = 150;
+
+/// Where the kind is tried: at each transfer to which it applies, or at a sample of them drawn with a seed made of the
+/// names of the kind and of the call, so that every run tries the same.
+std::vector<bool> Victims(const Fault_Kind& kind, const std::vector<Event>& transfers, std::string_view call)
+{
+    std::vector<size_t> applicable;
+    for (size_t k = 0; k < transfers.size(); ++k)
+        if (Applies(kind, transfers[k]))
+            applicable.push_back(k);
+    size_t count = applicable.size();
+    if (kind.sampled && count > Most_Sampled_Victims) {
+        uint32_t seed = 2166136261U; // FNV-1a
+        for (const std::string_view text : {std::string_view(kind.how), call})
+            for (const char letter : text)
+                seed = (seed ^ static_cast<uint8_t>(letter)) * 16777619U;
+        std::mt19937 draw(seed);
+        for (size_t k = 0; k < Most_Sampled_Victims; ++k)
+            std::swap(applicable[k], applicable[k + draw() % (applicable.size() - k)]);
+        count = Most_Sampled_Victims;
+    }
+    std::vector<bool> victims(transfers.size());
+    for (size_t k = 0; k < count; ++k)
+        victims[applicable[k]] = true;
+    return victims;
+}
+
+/// "disturbed 12 failing for good, ...", for the log of the sweep.
+std::string Count_Of(const std::vector<std::vector<bool>>& victims)
+{
+    std::string text = "disturbed";
+    for (size_t k = 0; k < victims.size(); ++k)
+        text += (k == 0 ? " " : ", ") + std::to_string(std::ranges::count(victims[k], true)) + " " + Fault_Kinds[k].how;
+    return text;
+}
 
 /// When the outputs are looked at. A listing, which comes before its selection, resets the USB instruments but the e31
 /// fixture; a selection alone resets none of them.
@@ -223,8 +293,8 @@ private:
     };
 
     /// The call, with the checks that hold after every call however it was disturbed.
-    Answer Call(const std::string& what, std::optional<std::pair<Fault, size_t>> disturbance = {});
-    void Disturb(Fault fault, size_t victim);
+    Answer Call(const std::string& what, std::optional<std::pair<Fault_Kind, size_t>> disturbance = {});
+    void Disturb(const Fault_Kind& kind, size_t victim);
     void Replug(Fault fault);
     void Expect_The_Next_Call_To_Work();
     /// After the call, and any second selection, both undisturbed.
@@ -305,7 +375,7 @@ void Sweep::Expect_At_Rest(Moment moment, const std::string& when)
     EXPECT_THAT(Left_Live(moment), testing::IsEmpty()) << "live " << when;
 }
 
-Answer Sweep::Call(const std::string& what, std::optional<std::pair<Fault, size_t>> disturbance)
+Answer Sweep::Call(const std::string& what, std::optional<std::pair<Fault_Kind, size_t>> disturbance)
 {
     SCOPED_TRACE(what);
     const Scenario& scenario = GetParam();
@@ -318,6 +388,7 @@ Answer Sweep::Call(const std::string& what, std::optional<std::pair<Fault, size_
     Answer answer = scenario.call(*this);
     const milliseconds took = world.now - started;
     world.fails = nullptr;
+    world.late = nullptr;
     EXPECT_LE(took, 3 * undisturbed_time_ + Time_Beyond_The_Undisturbed) << "the call takes too long";
     EXPECT_EQ(world.open_handles, 0) << "a device is left open";
     if (scenario.after)
@@ -326,14 +397,26 @@ Answer Sweep::Call(const std::string& what, std::optional<std::pair<Fault, size_
     return answer;
 }
 
-void Sweep::Disturb(Fault fault, size_t victim)
+void Sweep::Disturb(const Fault_Kind& kind, size_t victim)
 {
-    fault_ = fault;
+    const Fault fault = fault_ = kind.fault;
+    if (fault == Fault::Late_Reply)
+        world.late = [](const Event&) { return true; };
+    // A fault that passes spoils the transfers of its burst, whatever their device, and waives nothing.
+    if (kind.failing > 0) {
+        world.fails = [victim, failing = kind.failing, seen = size_t{0}](const Event& event) mutable {
+            if ((event.kind & Event::USB) == 0)
+                return false;
+            const size_t place = seen++;
+            return place >= victim && place < victim + failing;
+        };
+        return;
+    }
     world.fails = [this, fault, victim, seen = size_t{0}](const Event& event) mutable {
         if ((event.kind & Event::USB) == 0)
             return false;
         if (stuck_)
-            return fault != Fault::Glitch && event.device == stuck_->device && event.Text() == stuck_->Text();
+            return event.device == stuck_->device && event.Text() == stuck_->Text();
         if (seen++ != victim)
             return false;
         stuck_ = event;
@@ -357,6 +440,7 @@ void Sweep::Disturb(Fault fault, size_t victim)
 void Sweep::Replug(Fault fault)
 {
     world.fails = nullptr;
+    world.late = nullptr;
     world.stop_window.updates_until_press = 0;
     stuck_.reset();
     out_of_reach_.clear();
@@ -429,14 +513,21 @@ void Sweep::Sweep_Unload()
                          [](const Event& event) { return (event.kind & Event::USB) != 0; });
     std::cout << GetParam().name << ": the unload makes " << transfers.size() << " transfers" << std::endl;
 
+    std::vector<std::vector<bool>> victims;
+    for (const Fault_Kind& kind : Fault_Kinds)
+        victims.push_back(Victims(kind, transfers, GetParam().name + " unload"));
+    std::cout << GetParam().name << ": the unload " << Count_Of(victims) << std::endl;
     for (size_t victim = 0; victim < transfers.size(); ++victim) {
-        for (const Fault fault : All_Faults) {
-            const std::string what = Describe(fault, victim, transfers[victim]);
+        for (size_t k = 0; k < std::size(Fault_Kinds); ++k) {
+            if (!victims[k][victim])
+                continue;
+            const std::string what = Describe(Fault_Kinds[k], victim, transfers[victim]);
             SCOPED_TRACE(what);
             Arrange_For_Unload();
-            Disturb(fault, victim);
+            Disturb(Fault_Kinds[k], victim);
             Unload();
             world.fails = nullptr;
+            world.late = nullptr;
             Expect_At_Rest(Moment::Unload, "after the disturbed unload");
             stuck_.reset();
             out_of_reach_.clear();
@@ -499,12 +590,20 @@ void Sweep::Run_Sweep()
         return;
 
     // A victim beyond the end of a call that ended early goes by unseen.
+    std::vector<std::vector<bool>> victims;
+    for (const Fault_Kind& kind : Fault_Kinds)
+        victims.push_back(Victims(kind, transfers, scenario.name));
+    if (scenario.disturbed)
+        std::cout << scenario.name << ": the call " << Count_Of(victims) << std::endl;
     for (size_t victim = 0; scenario.disturbed && victim < transfers.size(); ++victim) {
-        for (const Fault fault : All_Faults) {
-            const std::string what = Describe(fault, victim, transfers[victim]);
+        for (size_t k = 0; k < std::size(Fault_Kinds); ++k) {
+            if (!victims[k][victim])
+                continue;
+            const Fault fault = Fault_Kinds[k].fault;
+            const std::string what = Describe(Fault_Kinds[k], victim, transfers[victim]);
             SCOPED_TRACE(what);
             world.log.clear();
-            const Answer answer = Call("the disturbed call", std::pair{fault, victim});
+            const Answer answer = Call("the disturbed call", std::pair{Fault_Kinds[k], victim});
             if (scenario.reports && answer.status == undisturbed_.status) {
                 EXPECT_EQ(answer.data, undisturbed_.data) << "a failure passes for valid data";
             }
@@ -512,8 +611,8 @@ void Sweep::Run_Sweep()
             // A release that failed is tried again by the next selection.
             if (Reselects() && fault != Fault::Unplugged)
                 Select_Again("the selection after the disturbed call");
-            // A glitch that the call took in its stride leaves nothing for the next call to show.
-            if (fault != Fault::Glitch || answer != undisturbed_)
+            // A fault that passed, which the call took in its stride, leaves nothing for the next call to show.
+            if (Fault_Kinds[k].failing == 0 || answer != undisturbed_)
                 Expect_The_Next_Call_To_Work();
             if (HasFailure())
                 return;

@@ -94,6 +94,7 @@ TEST_F(Chamber, Its_Reset_Retracts_The_Probe_Whichever_Step_After_The_Calibratio
 
 // A status that cannot be read says nothing of whether the chamber is initialised, which its reset has just told it to
 // be: the motor is set up and the probe retracted all the same, and the failure is the exchange's, not the sensor's.
+// The retract's run is not stopped when no status comes: the chamber ends it at the retracted end by itself.
 TEST_F(Chamber, Its_Reset_Retracts_The_Probe_Although_No_Status_Can_Be_Read)
 {
     const struct {
@@ -116,14 +117,115 @@ TEST_F(Chamber, Its_Reset_Retracts_The_Probe_Although_No_Status_Can_Be_Read)
         List();
         world.fails = nullptr;
 
-        EXPECT_THAT(Take_Exchanges(),
-                    Has_In_Order({"A8 80", "A1 03", "A7 90 E8", Heater_Off, "A7 89 FE", "A2 0A FF FF", "A4"}))
+        const Trace trace = Take_Exchanges();
+        EXPECT_THAT(trace, Has_In_Order({"A8 80", "A1 03", "A7 90 E8", Heater_Off, "A7 89 FE", "A2 0A FF FF"}))
             << error;
+        EXPECT_THAT(trace, testing::Not(testing::Contains("A4"))) << error;
+        EXPECT_THAT(trace, testing::Not(testing::Contains("A2 C2 80 0C"))) << "no back-off from an end not seen";
         EXPECT_EQ(device.Set_Point(), -273.0) << error;
-        EXPECT_TRUE(device.Probe_Retracted() || device.probe_stopped) << error;
+        EXPECT_TRUE(device.Probe_Retracted()) << error;
+        EXPECT_FALSE(device.probe_stopped) << error;
         EXPECT_NE(record.Present, 0U) << error;
         EXPECT_EQ(record.Status.Last_Error, error);
     }
+}
+
+// Heater and motor need no calibration: a chamber whose calibration memory cannot be read keeps the defaults, and is
+// started up all the same.
+TEST_F(Chamber, Its_Reset_Starts_It_Up_Although_Its_Calibration_Cannot_Be_Read)
+{
+    const struct {
+        Event::Kind transfer;
+        int32_t error;
+    } failures[] = {{Event::Bulk_Out, 153}, {Event::Bulk_In, 154}};
+    for (const auto& [transfer, error] : failures) {
+        world.fails = nullptr;
+        Start();
+        ASSERT_EQ(Thermex_77TX_Motor_Extend(), 0);
+        device.set_point_counts = 1400;
+        device.initialised = false;
+        world.log.clear();
+        world.fails = [transfer, reading = false](const Event& event) mutable {
+            if (event.kind == Event::Bulk_Out)
+                reading = event.data.at(0) == 0xC8;
+            return reading && event.kind == transfer;
+        };
+        List();
+        world.fails = nullptr;
+
+        EXPECT_THAT(Take_Exchanges(), Has_In_Order({"A8 80", "A1 03", "A7 90 E8", Heater_Off, "A7 89 FE", "A2 0A FF FF",
+                                                    "A7 89 FE", "A2 C2 80 0C"}))
+            << error;
+        EXPECT_TRUE(device.Probe_Retracted()) << error;
+        EXPECT_EQ(device.Set_Point(), -273.0) << error;
+        EXPECT_THAT(record.Calibration_Temperatures, ElementsAre(-41, 230, 238)) << error;
+        EXPECT_EQ(record.Calibration_Word, 325U) << error;
+        EXPECT_EQ(record.Status.Last_Error, error);
+    }
+}
+
+// A lost status says nothing of the probe, which the chamber brings to the retracted end by itself: the retract polls
+// on within its bound, and is never stopped short of the end.
+TEST_F(Chamber, A_Retract_Polls_Past_A_Lost_Status_And_Is_Never_Stopped)
+{
+    Start();
+    const auto lose_statuses = [&](int count) {
+        world.fails = [count, running = false, lost = 0](const Event& event) mutable {
+            if (event.kind == Event::Bulk_Out && event.Text().ends_with("A2 0A FF FF"))
+                running = true;
+            return running && event.kind == Event::Bulk_Out && event.data.at(0) == 0xCF && lost++ < count;
+        };
+    };
+    const struct {
+        int lost;
+        int32_t error;
+        bool backs_off;
+    } cases[] = {{4, 0, true}, {15, 0, true}, {16, 153, false}};
+    for (const auto& [lost, error, backs_off] : cases) {
+        world.fails = nullptr;
+        ASSERT_EQ(Thermex_77TX_Motor_Extend(), 0);
+        device.polls_per_move = 3;
+        world.log.clear();
+        lose_statuses(lost);
+        EXPECT_EQ(Thermex_77TX_Motor_Retract(), error) << lost;
+        world.fails = nullptr;
+        const Trace trace = Take_Exchanges();
+        EXPECT_THAT(trace, testing::Not(testing::Contains("A4"))) << lost;
+        EXPECT_THAT(trace, testing::Contains("A2 C2 80 0C").Times(backs_off ? 1 : 0)) << lost;
+        EXPECT_TRUE(device.Probe_Retracted()) << lost;
+        EXPECT_FALSE(device.probe_stopped) << lost;
+    }
+
+    ASSERT_EQ(Thermex_77TX_Motor_Extend(), 0);
+    device.polls_per_move = INT_MAX;
+    Keep_Only_The_Last_Events();
+    EXPECT_EQ(Thermex_77TX_Motor_Retract(), 152) << "at the bound";
+    world.fails = nullptr;
+    EXPECT_THAT(Take_Exchanges(), testing::Not(testing::Contains("A4"))) << "at the bound";
+    EXPECT_TRUE(device.Probe_Retracted());
+    device.polls_per_move = 1;
+}
+
+// A counted move whose write seems to fail may have been taken, and made again it would take the probe twice as far.
+// A run to an end gives the same however often it is sent.
+TEST_F(Chamber, A_Counted_Move_Is_Sent_Once_And_A_Run_To_An_End_Until_It_Is_Taken)
+{
+    Start();
+    const int before = device.probe_position;
+    world.fails = [](const Event& event) { return event.kind == Event::Bulk_Out && event.data.at(0) == 0xA2; };
+    EXPECT_EQ(Thermex_77TX_Motor_Move(100, 0, 1), 153);
+    world.fails = nullptr;
+    EXPECT_THAT(Take_Exchanges(), ElementsAre("A7 89 FE", "A2 C2 40 06"));
+    EXPECT_EQ(device.probe_position, before);
+
+    ASSERT_EQ(Thermex_77TX_Motor_Extend(), 0);
+    world.log.clear();
+    world.fails = [failures = 0](const Event& event) mutable {
+        return event.kind == Event::Bulk_Out && event.Text().ends_with("A2 0A FF FF") && failures++ < 3;
+    };
+    EXPECT_EQ(Thermex_77TX_Motor_Retract(), 0);
+    EXPECT_THAT(Take_Exchanges(), Has_Run({"A2 0A FF FF", "A2 0A FF FF", "A2 0A FF FF", "A2 0A FF FF", "CF"}));
+    EXPECT_TRUE(device.Probe_Retracted());
 }
 
 // At the speed set before, a retract still brings the probe in, which is safer than leaving it out, and the call says
@@ -326,7 +428,7 @@ TEST_F(Chamber, No_Move_Or_Stop_That_Gives_Up_Leaves_The_Motor_Running)
     const auto move = [] { return Thermex_77TX_Motor_Move(5, 1, 0); };
     Expect_Stop_At_The_Bound(device, move, Error_Box, record.Status);
     Expect_Stop_After_A_Failed_Status(device, move, Error_Box);
-    Expect_Stop_After_A_Failed_Status(device, Thermex_77TX_Motor_Retract, Error_Box);
+    Expect_Stop_After_A_Failed_Status(device, Thermex_77TX_Motor_Extend, Error_Box);
     Expect_A_Lost_Stop_Sent_Again(device, Thermex_77TX_Motor_Stop);
     Expect_A_Lost_Stop_Sent_Again(device, [] {
         Cancel_LRN_Waveform_or_Bias();
@@ -460,6 +562,7 @@ TEST_F(Chamber, Speaks_To_Each_Sensor_Model_In_Its_Own_Words)
                                                           "/getConfig", "/setOffset volt 12.000", "/T"));
 }
 
+// The status whose replies are all lost is made four times, as the link makes every command.
 TEST_F(Chamber, A_Line_Sent_To_The_Sensor_Marks_It_Busy_Until_A_Status_Says_Otherwise)
 {
     Start();
@@ -467,25 +570,29 @@ TEST_F(Chamber, A_Line_Sent_To_The_Sensor_Marks_It_Busy_Until_A_Status_Says_Othe
     const struct {
         std::function<int32_t()> command;
         uint32_t busy;
-        Trace exchanges;
+        Trace sent;
     } lines[] = {
-        {Thermex_77TX_Get_Philtec_Config, 64, {"AA 0B 2F 67 65 74 43 6F 6E 66 69 67 0A", "CF", "read", "CF", "read", Error_Box}},
-        {Thermex_77TX_Get_Philtec_Target, 64, {"AA 03 2F 54 0A", "CF", "read", "CF", "read", Error_Box}},
-        {Thermex_77TX_Get_Philtec_Cal_Table, 64, {"AA 0C 2F 67 65 74 43 61 6C 20 6F 75 74 0A", "CF", "read", "CF", "read", Error_Box}},
+        {Thermex_77TX_Get_Philtec_Config, 64, {"AA 0B 2F 67 65 74 43 6F 6E 66 69 67 0A"}},
+        {Thermex_77TX_Get_Philtec_Target, 64, {"AA 03 2F 54 0A"}},
+        {Thermex_77TX_Get_Philtec_Cal_Table, 64, {"AA 0C 2F 67 65 74 43 61 6C 20 6F 75 74 0A"}},
         {[] { return Thermex_77TX_Set_Philtec_Offset(0.5); }, 8,
-         {"AA 18 2F 73 65 74 4F 47 6F 66 66 73 65 74 20 76 6F 6C 74 20 30 2E 35 30 30 0A", "CF", "read", "CF", "read", Error_Box}},
+         {"AA 18 2F 73 65 74 4F 47 6F 66 66 73 65 74 20 76 6F 6C 74 20 30 2E 35 30 30 0A"}},
         {[] { return Thermex_77TX_Set_Philtec_Vout(3); }, 8,
-         {"AA 14 2F 73 65 74 56 6F 75 74 20 76 6F 6C 74 20 33 2E 30 30 30 0A", "sleep 200", "CF", "read", "CF", "read", Error_Box}},
+         {"AA 14 2F 73 65 74 56 6F 75 74 20 76 6F 6C 74 20 33 2E 30 30 30 0A", "sleep 200"}},
     };
     // clang-format on
-    for (const auto& [command, busy, exchanges] : lines) {
+    for (const auto& [command, busy, sent] : lines) {
+        Trace exchanges = sent;
+        for (int tries = 0; tries < 4; ++tries)
+            exchanges.insert(exchanges.end(), {"CF", "read"});
+        exchanges.push_back(Error_Box);
         world.Fail("BULK IN");
-        EXPECT_EQ(command(), 152) << exchanges.front();
+        EXPECT_EQ(command(), 152) << sent.front();
         world.fails = nullptr;
         EXPECT_EQ(Take_Exchanges(), exchanges);
-        EXPECT_EQ(record.IO.Sensor_Busy, busy) << exchanges.front();
+        EXPECT_EQ(record.IO.Sensor_Busy, busy) << sent.front();
         EXPECT_EQ(Thermex_77TX_Read_Status(&copy), 0);
-        EXPECT_EQ(record.IO.Sensor_Busy, 0U) << exchanges.front();
+        EXPECT_EQ(record.IO.Sensor_Busy, 0U) << sent.front();
         world.log.clear();
     }
 }

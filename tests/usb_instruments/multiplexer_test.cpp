@@ -153,21 +153,23 @@ TEST_F(Mux_Q9315X, Switches_Relays_And_Reports_Them_Through_Pipes_Of_Any_Size)
     }
 }
 
-TEST_F(Mux_Q9315X, A_Command_Whose_Write_Fails_Once_Is_Sent_Again_But_Not_More)
+// A write is tried four times, as the tester's vendor requests are, so that the relays open through a burst of three
+// failed transfers.
+TEST_F(Mux_Q9315X, A_Command_Whose_Write_Fails_Is_Sent_Again_Up_To_Four_Times)
 {
     Start();
     device.relays = 0x1234;
     mux.Relays = 0;
-    world.fails = [failed = false](const Event& event) mutable {
-        return event.kind == Event::Bulk_Out && !std::exchange(failed, true);
+    world.fails = [failures = 0](const Event& event) mutable {
+        return event.kind == Event::Bulk_Out && failures++ < 3;
     };
     EXPECT_EQ(Run(-64), 0);
     EXPECT_EQ(device.relays, 0);
-    EXPECT_THAT(Take(Event::USB), ElementsAre("BULK OUT 01: C0", "BULK OUT 01: C0"));
+    EXPECT_THAT(Take(Event::USB), ElementsAre("BULK OUT 01: C0", "BULK OUT 01: C0", "BULK OUT 01: C0", "BULK OUT 01: C0"));
 
     world.Fail("BULK OUT");
     EXPECT_EQ(Run(-64), 100);
-    EXPECT_THAT(Take(Event::USB), SizeIs(2));
+    EXPECT_THAT(Take(Event::USB), SizeIs(4));
 }
 
 TEST_F(Mux_Q9315X, Each_Failure_Has_Its_Code_And_Leaves_The_Record_Alone)

@@ -63,8 +63,8 @@ protected:
         EXPECT_EQ(status.Last_Error, 152);
     }
 
-    /// Makes a move whose first status fails, for the status's packet and for its reply, twice: once more than the link
-    /// repeats a failed write or a lost reply. The move gives that failure, and stops the motor before it returns
+    /// Makes a move whose first status fails, for the status's packet and for its reply, four times: as often as the
+    /// link tries a failed write or a lost reply. The move gives that failure, and stops the motor before it returns
     /// rather than leave it running on.
     void Expect_Stop_After_A_Failed_Status(sim::Stage& device, const std::function<int32_t()>& move,
                                            const std::string& box)
@@ -73,14 +73,14 @@ protected:
             Event::Kind transfer;
             int32_t error;
             Trace end;
-        } glitches[] = {{Event::Bulk_Out, 153, {"CF", "CF", "A4", box}},
-                        {Event::Bulk_In, 152, {"CF", "read", "CF", "read", "A4", box}}};
+        } glitches[] = {{Event::Bulk_Out, 153, {"CF", "CF", "CF", "CF", "A4", box}},
+                        {Event::Bulk_In, 152, {"CF", "read", "CF", "read", "CF", "read", "CF", "read", "A4", box}}};
         for (const auto& [transfer, error, end] : glitches) {
             device.polls_per_move = 1000;
             world.log.clear();
             world.fails = [transfer, failures = 0](const Event& event) mutable {
                 const bool status = transfer == Event::Bulk_In || (!event.data.empty() && event.data[0] == 0xCF);
-                return event.kind == transfer && status && failures++ < 2;
+                return event.kind == transfer && status && failures++ < 4;
             };
             EXPECT_EQ(move(), error);
             world.fails = nullptr;
@@ -91,18 +91,18 @@ protected:
         }
     }
 
-    /// Makes a stop of a running motor whose packet fails twice, once more than the link repeats a failed write. The
+    /// Makes a stop of a running motor whose packet fails four times, as often as the link tries a failed write. The
     /// stop is sent again.
     void Expect_A_Lost_Stop_Sent_Again(sim::Stage& device, const std::function<int32_t()>& stop)
     {
         device.motor_busy_polls = 1000;
         world.log.clear();
         world.fails = [failures = 0](const Event& event) mutable {
-            return event.kind == Event::Bulk_Out && event.data[0] == 0xA4 && failures++ < 2;
+            return event.kind == Event::Bulk_Out && event.data[0] == 0xA4 && failures++ < 4;
         };
         stop();
         world.fails = nullptr;
-        EXPECT_THAT(Take_Exchanges(), Has_Run({"A4", "A4", "A4", "CF", "read"}));
+        EXPECT_THAT(Take_Exchanges(), Has_Run({"A4", "A4", "A4", "A4", "A4", "CF", "read"}));
         EXPECT_EQ(device.motor_busy_polls, 0) << "the motor still runs";
     }
 };

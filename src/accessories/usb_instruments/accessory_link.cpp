@@ -7,14 +7,14 @@ namespace qmb {
 namespace {
 
 constexpr uint8_t Most_Pipes = 8;
-/// A write that a glitch on the cable failed is made once more, so that a command that switches something off is not
-/// lost to it. Only a write that failed whole is repeated: one that went out in part may have been carried out. The
-/// same goes for the descriptor, without which an instrument would pass for absent and be left as it is.
-constexpr int Write_Tries = 2;
-constexpr int Descriptor_Tries = 2;
-/// A command whose reply was lost is made once more: every command with a reply gives the same when it is repeated,
-/// and a reset that could not read its instrument would leave it as it was.
-constexpr int Exchange_Tries = 2;
+/// As often as the tester's vendor requests are tried. A discharge beside the cable seldom spoils one transfer: it
+/// spoils a few in a row, and a command that switches something off, or the look-up without which an instrument
+/// would pass for absent and be left as it is, must outlast them. Only a write that failed whole is repeated: one that
+/// went out in part may have been carried out. A command whose reply was lost is made again, which the commands that
+/// have a reply allow: each gives the same when it is repeated.
+constexpr int Tries = 4;
+/// The replies to earlier commands, come late, that a read passes over before it counts as failed.
+constexpr int Most_Late_Replies = Tries;
 
 constexpr size_t Device_Descriptor_Size = 18;
 constexpr size_t Product_ID_Offset = 10;
@@ -47,7 +47,7 @@ void Accessory_Link::Open(const std::string& path)
     }
 }
 
-Error::Code Accessory_Link::Send(Accessory_Packet command)
+Error::Code Accessory_Link::Send(Accessory_Packet command, Repeatable repeatable)
 {
     if (open_error_ != Error::None)
         return open_error_;
@@ -55,7 +55,7 @@ Error::Code Accessory_Link::Send(Accessory_Packet command)
     if (!out_ || command.size() > out_->max_packet_size)
         return kind_.write_failed;
     command.resize(out_->max_packet_size);
-    for (int tries = Write_Tries; tries > 0; --tries) {
+    for (int tries = repeatable == Repeatable::Yes ? Tries : 1; tries > 0; --tries) {
         const platform::Usb_Device::Transferred sent = device_->Write_Pipe(out_->id, command, timeout_);
         if (sent)
             return *sent == command.size() ? Error::None : kind_.write_failed;
@@ -63,28 +63,48 @@ Error::Code Accessory_Link::Send(Accessory_Packet command)
     return kind_.write_failed;
 }
 
-Accessory_Packet Accessory_Link::Receive(std::chrono::milliseconds delay)
+Accessory_Packet Accessory_Link::Read_Packet(std::chrono::milliseconds delay)
 {
     if (!in_)
         return {};
     if (delay > 0ms)
         platform::Sleep(delay);
-    Accessory_Packet reply(in_->max_packet_size);
-    reply.resize(device_->Read_Pipe(in_->id, reply, timeout_).value_or(0));
-    return reply;
+    Accessory_Packet packet(in_->max_packet_size);
+    packet.resize(device_->Read_Pipe(in_->id, packet, timeout_).value_or(0));
+    return packet;
+}
+
+Accessory_Packet Accessory_Link::Receive(uint8_t code, std::chrono::milliseconds delay)
+{
+    for (int late = 0; late <= Most_Late_Replies; ++late) {
+        Accessory_Packet packet = Read_Packet(late == 0 ? delay : 0ms);
+        if (packet.empty() || packet.front() == code)
+            return packet;
+    }
+    return {};
+}
+
+void Accessory_Link::Drain(int most)
+{
+    for (int count = 0; count < most; ++count)
+        if (Read_Packet(0ms).empty())
+            return;
 }
 
 Error::Code Accessory_Link::Exchange(const Accessory_Packet& command, Bytes reply, std::chrono::milliseconds delay)
 {
-    for (int tries = Exchange_Tries; tries > 0; --tries) {
+    for (int tries = 1; tries <= Tries; ++tries) {
         // A repetition that does not go out still tells of the lost reply.
         if (const Error::Code error = Send(command))
-            return tries == Exchange_Tries ? error : kind_.read_failed;
-        const Accessory_Packet packet = Receive(delay);
-        if (packet.size() >= reply.size()) {
-            std::copy_n(packet.begin(), reply.size(), reply.begin());
-            return Error::None;
-        }
+            return tries == 1 ? error : kind_.read_failed;
+        const Accessory_Packet packet = Receive(command.front(), delay);
+        if (packet.size() < reply.size())
+            continue;
+        std::copy_n(packet.begin(), reply.size(), reply.begin());
+        // A reply given up on may come yet, behind this one. Each is taken now, so that none passes for the reply to
+        // the next command, which may be this one with other arguments.
+        Drain(tries - 1);
+        return Error::None;
     }
     return kind_.read_failed;
 }
@@ -101,7 +121,7 @@ Error::Code Accessory_Link::Read_Identity(uint32_t& product_id, uint32_t& device
         return open_error_;
     std::array<uint8_t, Device_Descriptor_Size> descriptor{};
     bool read = false;
-    for (int tries = Descriptor_Tries; tries > 0 && !read; --tries)
+    for (int tries = Tries; tries > 0 && !read; --tries)
         read = device_->Read_Descriptor(platform::Descriptor_Type::Device, descriptor) == descriptor.size();
     if (!read)
         return kind_.read_failed;

@@ -33,6 +33,10 @@ constexpr int32_t Record_Command(uint8_t code)
 
 inline constexpr std::chrono::milliseconds Accessory_Timeout = 2000ms;
 
+/// Whether a command may be sent again when its write fails. On Windows a write whose handshake was lost cannot be told
+/// from one that was never taken, so a command that would do more when it is made twice is sent once.
+enum class Repeatable { Yes, No };
+
 /// How an instrument is found, and what it calls its failures.
 struct Accessory_Kind {
     std::string_view interface_guid;
@@ -52,11 +56,14 @@ public:
     [[nodiscard]] Error::Code Open_Error() const { return open_error_; }
 
     /// Fills the command up with zeros to a whole packet of the OUT pipe.
-    Error::Code Send(Accessory_Packet command);
-    /// One packet of the IN pipe after the time the instrument needs to make it. Empty when the read failed.
-    Accessory_Packet Receive(std::chrono::milliseconds delay = 0ms);
+    Error::Code Send(Accessory_Packet command, Repeatable repeatable = Repeatable::Yes);
+    /// The reply to the command `code`, after the time the instrument needs to make it: a packet of the IN pipe whose
+    /// first byte echoes the code. Replies to earlier commands that came late are passed over. Empty when the read
+    /// failed.
+    Accessory_Packet Receive(uint8_t code, std::chrono::milliseconds delay = 0ms);
 
-    /// Sends a command and reads its reply into a struct of bytes. A reply too short to fill it is a failed read.
+    /// Sends a command and reads its reply into a struct of bytes. A reply too short to fill it is a failed read. The
+    /// command is made again when its reply does not come, so it must be one that gives the same when it is repeated.
     template <typename Layout>
     Error::Code Ask(Accessory_Packet command, Layout& reply, std::chrono::milliseconds delay = 0ms)
     {
@@ -71,6 +78,9 @@ public:
 
 private:
     void Open(const std::string& path);
+    Accessory_Packet Read_Packet(std::chrono::milliseconds delay);
+    /// Reads and drops up to `most` packets, until a read finds none.
+    void Drain(int most);
     Error::Code Exchange(const Accessory_Packet& command, Bytes reply, std::chrono::milliseconds delay);
 
     Accessory_Kind kind_;

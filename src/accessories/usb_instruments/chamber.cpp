@@ -150,7 +150,6 @@ constexpr uint8_t Motor_Microsteps = 0x02;
 constexpr uint16_t Whole_Step_Ticks = 6000;
 constexpr uint16_t Microstep_Ticks = 375;
 constexpr int64_t Most_Counted_Steps = 65504;
-constexpr uint16_t Endless_Steps = 65535;
 constexpr uint32_t End_Of_Travel_Bit = 0x10;
 
 constexpr int32_t Counted_Mode = 1;
@@ -188,7 +187,7 @@ Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t m
     if (speed != Error::None && without_speed == Without_Speed::Refused)
         return speed;
     const auto first_failure = [speed](Error::Code error) { return speed != Error::None ? speed : error; };
-    if (const Error::Code error = stage.Move_Motor(direction, flags, mode == Full_Travel_Mode ? Endless_Steps : count))
+    if (const Error::Code error = stage.Move_Motor(direction, flags, mode == Full_Travel_Mode ? Run_To_The_End : count))
         return first_failure(error);
 
     if ((Chamber.Status.Status_Word & End_Of_Travel_Bit) != 0)
@@ -202,7 +201,7 @@ Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t m
 Error::Code Travel(Stage& stage, int32_t direction)
 {
     const Without_Speed without_speed = direction == Retract ? Without_Speed::Made : Without_Speed::Refused;
-    if (const Error::Code error = Move_Motor(stage, Endless_Steps, direction, Full_Travel_Mode, without_speed))
+    if (const Error::Code error = Move_Motor(stage, Run_To_The_End, direction, Full_Travel_Mode, without_speed))
         return error;
     return Move_Motor(stage, Back_Off_Steps, direction == Extend ? Retract : Extend, Counted_Mode);
 }
@@ -310,27 +309,26 @@ Error::Code Retract_Probe(Stage& stage)
 
 struct Reset_Step {
     Error::Code (*take)(Stage&);
-    /// Taken only while the record says that the chamber is present and no step before has ended the reset.
+    /// Taken only while the record says that the chamber is present.
     bool needs_present;
-    /// A failure ends the reset but for the steps that need no chamber.
-    bool ends_reset;
 };
 
-// The reset after the descriptor: it ends early only at the two calibration reads, and takes every later step
-// whatever the one before gave. Error 179 from the sensor marks the record absent. The heater is switched off whatever
-// the record says, so that a found chamber is never left heating.
+// The reset after the descriptor takes every step whatever the one before gave: heater and motor need no calibration,
+// so a calibration that cannot be read leaves the record's defaults and ends nothing. Error 179 from the sensor marks
+// the record absent. The heater is switched off whatever the record says, so that a found chamber is never left
+// heating.
 // clang-format off
 constexpr Reset_Step Reset_Steps[] = {
-    // step                      needs present  ends reset
-    {Read_Calibration_Blocks,    true,          true},  // 0xC8 [0x20][0x08][0]
-    {Read_Calibration_Settings,  true,          true},  // 0xC8 [0x20][0x28][0]
-    {Read_Sensor,                true,          false}, // status, unless 180 the sensor's config and target
-    {Initialise,                 true,          false}, // 0xA8 with 128
-    {Wait_Until_Idle,            true,          false}, // status
-    {Set_Up_Motor,               true,          false}, // 0xA1 with 3
-    {Set_Whole_Step_Period,      true,          false}, // 0xA7 with -6000
-    {Switch_Heater_Off,          false,         false}, // set point -273.0, 0xC0
-    {Retract_Probe,              true,          false}, // Motor_Retract
+    // step                      needs present
+    {Read_Calibration_Blocks,    true},  // 0xC8 [0x20][0x08][0]
+    {Read_Calibration_Settings,  true},  // 0xC8 [0x20][0x28][0]
+    {Read_Sensor,                true},  // status, unless 180 the sensor's config and target
+    {Initialise,                 true},  // 0xA8 with 128
+    {Wait_Until_Idle,            true},  // status
+    {Set_Up_Motor,               true},  // 0xA1 with 3
+    {Set_Whole_Step_Period,      true},  // 0xA7 with -6000
+    {Switch_Heater_Off,          false}, // set point -273.0, 0xC0
+    {Retract_Probe,              true},  // Motor_Retract
 };
 // clang-format on
 
@@ -346,12 +344,10 @@ Error::Code Reset(Stage& stage)
         return identity;
 
     Error::Code first_failure = identity;
-    bool ended = false;
     for (const Reset_Step& step : Reset_Steps) {
-        if (step.needs_present && (ended || Chamber.Present == 0))
+        if (step.needs_present && Chamber.Present == 0)
             continue;
         const Error::Code error = step.take(stage);
-        ended |= step.ends_reset && error != Error::None;
         if (first_failure == Error::None)
             first_failure = error;
     }

@@ -19,7 +19,7 @@ Error::Code Fetch_Piece(Accessory_Link& link, const Serial_Dialect& dialect, siz
     Append(request, dialect.offset_high_byte_first ? std::array<uint8_t, 2>{0, low} : std::array<uint8_t, 2>{low, 0});
     if (const Error::Code error = link.Send(std::move(request)))
         return error;
-    reply = link.Receive(dialect.reply_delay);
+    reply = link.Receive(Serial_Fetch_Command, dialect.reply_delay);
     return reply.size() < First_Text_Byte ? dialect.read_failed : Error::None;
 }
 

@@ -118,13 +118,13 @@ Error::Code Stage::Identify()
     return Note(Link().Read_Identity(present_, device_version_));
 }
 
-Error::Code Stage::Send(Stage_Command command, const Accessory_Packet& arguments)
+Error::Code Stage::Send(Stage_Command command, const Accessory_Packet& arguments, Repeatable repeatable)
 {
     Accessory_Link link = Link();
     if (link.Open_Error() == Error::None && command.needs_initialised)
         if (const Error::Code error = Require_Initialised())
             return error;
-    return Note(link.Send(Begin(command.code, arguments)));
+    return Note(link.Send(Begin(command.code, arguments), repeatable));
 }
 
 Error::Code Stage::Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply)
@@ -181,8 +181,11 @@ Status_Result Stage::Poll_Until_Idle(On_Giving_Up on_giving_up)
         if (patience_.pause_before_poll > 0ms)
             platform::Sleep(patience_.pause_before_poll);
         const Status_Result status = Poll_Status();
-        if (status.failure != Error::None)
+        if (status.failure != Error::None) {
+            if (on_giving_up == On_Giving_Up::Poll_On && --polls_left_.lost > 0)
+                continue;
             return Give_Up(status.failure, on_giving_up);
+        }
         const bool motor_busy = (status_.Status_Word & Motor_Busy) != 0;
         if (!motor_busy && io_.Sensor_Busy == 0)
             return status;
@@ -211,27 +214,32 @@ Error::Code Stage::Send_Stop()
     return Send(Stage_Commands::Stop, {0, 0, 0, 0});
 }
 
-Error::Code Stage::Wait_For_Motor()
+Error::Code Stage::Wait_For_Motor(On_Giving_Up on_giving_up)
 {
     // Until a status says otherwise.
     status_.Status_Word |= Motor_Busy;
-    return Wait_Until_Idle(On_Giving_Up::Stop_Motor).failure;
+    return Wait_Until_Idle(on_giving_up).failure;
 }
 
+// A run to an end gives the same when it is made twice, and so its write is repeated. A counted move is sent once: a
+// move whose write seemed to fail may have been taken, and made again it would take the probe twice as far.
 Error::Code Stage::Move_Motor(int32_t direction, uint8_t flags, uint16_t steps)
 {
-    if ((direction & 1) != 0)
+    const bool reverse = (direction & 1) != 0;
+    if (reverse)
         flags |= Motor_Reverse;
-    if (const Error::Code error = Send(Stage_Commands::Move, {flags, Byte_Of(steps, 0), Byte_Of(steps, 1)}))
+    const bool to_an_end = steps == Run_To_The_End;
+    if (const Error::Code error = Send(Stage_Commands::Move, {flags, Byte_Of(steps, 0), Byte_Of(steps, 1)},
+                                       to_an_end ? Repeatable::Yes : Repeatable::No))
         return error;
-    return Wait_For_Motor();
+    return Wait_For_Motor(to_an_end && reverse ? On_Giving_Up::Poll_On : On_Giving_Up::Stop_Motor);
 }
 
 Error::Code Stage::Stop_Motor()
 {
     if (const Error::Code error = Send_Stop())
         return error;
-    return Wait_For_Motor();
+    return Wait_For_Motor(On_Giving_Up::Stop_Motor);
 }
 
 Error::Code Stage::Write_To_LCD(int32_t line, const char* text)

@@ -78,6 +78,9 @@ struct Stage_Patience {
     /// used them up leaves each later wait of the call a single poll.
     int motor_polls = 60000;
     int sensor_polls = 5000;
+    /// The statuses that may fail in the waits for a run to the retracted end, all of the call's together. Each is tried
+    /// as often as the link tries a command, so a wait that polls past them outlasts a longer break on the cable.
+    int lost_statuses = 4;
     std::chrono::milliseconds pause_before_poll = 0ms;
     std::chrono::milliseconds transfer_timeout = Accessory_Timeout;
 };
@@ -156,7 +159,8 @@ public:
     /// Fills in the record's presence and device version.
     Error::Code Identify();
     /// A command without a reply. A stage that cannot be opened gives that failure before one that is not initialised.
-    Error::Code Send(Stage_Command command, const Accessory_Packet& arguments);
+    Error::Code Send(Stage_Command command, const Accessory_Packet& arguments,
+                     Repeatable repeatable = Repeatable::Yes);
     Error::Code Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply);
 
     /// Reads the status until motor and sensor are idle. Either outcome earns the warning.
@@ -165,7 +169,9 @@ public:
     Error::Code Read_Status() { return Wait_Until_Idle().Last_Error(); }
 
     /// Both wait until the motor stands still. A motor that is still busy at the bound, or that a failed status leaves
-    /// unknown, is stopped, and a stop that fails is sent once more.
+    /// unknown, is stopped, and a stop that fails is sent once more; but for a run to the retracted end (`steps`
+    /// Run_To_The_End in reverse), which the stage ends there by itself and which is not stopped short of it. Its wait
+    /// polls past a failed status within the bound.
     Error::Code Move_Motor(int32_t direction, uint8_t flags, uint16_t steps);
     Error::Code Stop_Motor();
 
@@ -181,12 +187,17 @@ public:
     [[nodiscard]] std::string_view Sensor_Answer() const { return Text_In(io_.Text); }
 
 private:
-    /// What a wait that gives up does with a motor that may still be running: at its bound, or at a status that failed.
-    enum class On_Giving_Up { Leave_Motor, Stop_Motor };
+    /// What a wait does with a motor that may still be running, when it reaches its bound or a status fails.
+    enum class On_Giving_Up {
+        Leave_Motor, ///< a wait that set no motor going
+        Stop_Motor,  ///< a move that nobody waits for any more would otherwise run on to its end
+        Poll_On,     ///< a run to the retracted end: a failed status is polled past, and the run is left to end
+    };
     /// The polls that the call has left.
     struct Polls {
         int motor;
         int sensor;
+        int lost;
     };
 
     /// Writes the record's last error, the one time that a call writes it: the call's failure, or else the outcome of
@@ -204,14 +215,15 @@ private:
     Status_Result Poll_Until_Idle(On_Giving_Up on_giving_up);
     Status_Result Give_Up(Error::Code failure, On_Giving_Up on_giving_up);
     Error::Code Send_Stop();
-    Error::Code Wait_For_Motor();
+    Error::Code Wait_For_Motor(On_Giving_Up on_giving_up);
     template <typename Reply>
     Error::Code Access_Memory(uint8_t code, const Accessory_Packet& arguments, Reply& reply);
     Error::Code Write_Page(uint8_t address, const Accessory_Packet& data);
 
     const Stage_Model& model_;
     const Stage_Patience patience_;
-    Polls polls_left_{.motor = patience_.motor_polls, .sensor = patience_.sensor_polls};
+    Polls polls_left_{
+        .motor = patience_.motor_polls, .sensor = patience_.sensor_polls, .lost = patience_.lost_statuses};
     /// The outcome of the call's last command; none while it has given the stage none.
     std::optional<Error::Code> last_outcome_;
     const char* warning_ = nullptr;
@@ -226,6 +238,9 @@ private:
     Stage_Status_Record& status_;
     Stage_IO_Record& io_;
 };
+
+/// The count of steps of a move that runs to an end of the travel, where the stage's limit switch ends it.
+inline constexpr uint16_t Run_To_The_End = 0xFFFF;
 
 /// The flags of Move_Motor that the host asks for with mode 1.
 inline constexpr uint8_t Motor_Mode_1_Flags = 0xC0;
