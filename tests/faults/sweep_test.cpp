@@ -113,17 +113,26 @@ bool Applies(const Fault_Kind& kind, const Event& transfer)
     return kind.fault != Fault::Late_Reply || transfer.kind == Event::Bulk_In;
 }
 
-/// Of the transfers to which a sampled kind applies, as many as this are tried, or all of them if there are fewer.
+/// Of the tester's transfers to which a sampled kind applies, as many as this are tried, or all of them if there are
+/// fewer.
 constexpr size_t Most_Sampled_Victims = 150;
 
-/// Where the kind is tried: at each transfer to which it applies, or at a sample of them drawn with a seed made of the
-/// names of the kind and of the call, so that every run tries the same.
-std::vector<bool> Victims(const Fault_Kind& kind, const std::vector<Event>& transfers, std::string_view call)
+/// Where the kind is tried: at each transfer to which it applies; or for a sampled kind, at each such transfer to an
+/// instrument with a USB link of its own, and at a sample of the tester's, drawn with a seed made of the names of the
+/// kind and of the call, so that every run tries the same.
+std::vector<bool> Victims(const Fault_Kind& kind, const std::vector<Event>& transfers, std::string_view call,
+                          const std::function<bool(const Event&)>& to_usb_instrument)
 {
+    std::vector<bool> victims(transfers.size());
     std::vector<size_t> applicable;
-    for (size_t k = 0; k < transfers.size(); ++k)
-        if (Applies(kind, transfers[k]))
+    for (size_t k = 0; k < transfers.size(); ++k) {
+        if (!Applies(kind, transfers[k]))
+            continue;
+        if (kind.sampled && to_usb_instrument(transfers[k]))
+            victims[k] = true;
+        else
             applicable.push_back(k);
+    }
     size_t count = applicable.size();
     if (kind.sampled && count > Most_Sampled_Victims) {
         uint32_t seed = 2166136261U; // FNV-1a
@@ -135,7 +144,6 @@ std::vector<bool> Victims(const Fault_Kind& kind, const std::vector<Event>& tran
             std::swap(applicable[k], applicable[k + draw() % (applicable.size() - k)]);
         count = Most_Sampled_Victims;
     }
-    std::vector<bool> victims(transfers.size());
     for (size_t k = 0; k < count; ++k)
         victims[applicable[k]] = true;
     return victims;
@@ -304,6 +312,14 @@ private:
     void Arrange_For_Unload();
     void Sweep_Unload();
 
+    [[nodiscard]] std::function<bool(const Event&)> To_USB_Instrument() const
+    {
+        return [this](const Event& event) {
+            return std::ranges::any_of(watched_, [&](const Watched& watched) {
+                return watched.kept_by_selection && watched.device == event.device;
+            });
+        };
+    }
     [[nodiscard]] bool Reselects() const
     {
         return !GetParam().leaves_on.empty() || (path != nullptr && path->Has_Route_Switch());
@@ -515,7 +531,7 @@ void Sweep::Sweep_Unload()
 
     std::vector<std::vector<bool>> victims;
     for (const Fault_Kind& kind : Fault_Kinds)
-        victims.push_back(Victims(kind, transfers, GetParam().name + " unload"));
+        victims.push_back(Victims(kind, transfers, GetParam().name + " unload", To_USB_Instrument()));
     std::cout << GetParam().name << ": the unload " << Count_Of(victims) << std::endl;
     for (size_t victim = 0; victim < transfers.size(); ++victim) {
         for (size_t k = 0; k < std::size(Fault_Kinds); ++k) {
@@ -592,7 +608,7 @@ void Sweep::Run_Sweep()
     // A victim beyond the end of a call that ended early goes by unseen.
     std::vector<std::vector<bool>> victims;
     for (const Fault_Kind& kind : Fault_Kinds)
-        victims.push_back(Victims(kind, transfers, scenario.name));
+        victims.push_back(Victims(kind, transfers, scenario.name, To_USB_Instrument()));
     if (scenario.disturbed)
         std::cout << scenario.name << ": the call " << Count_Of(victims) << std::endl;
     for (size_t victim = 0; scenario.disturbed && victim < transfers.size(); ++victim) {

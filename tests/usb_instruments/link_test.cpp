@@ -111,7 +111,6 @@ TEST_F(Link, A_Reset_Never_Takes_A_Late_Calibration_Page_For_The_Next)
     List();
     EXPECT_THAT(record.Calibration_Temperatures, ElementsAre(-40, 200, 210));
     EXPECT_EQ(record.Calibration_Word, 300U);
-
 }
 
 // A status whose every reply came too late leaves four of them in the pipe. The set point after it passes over them

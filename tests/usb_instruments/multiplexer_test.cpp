@@ -165,7 +165,8 @@ TEST_F(Mux_Q9315X, A_Command_Whose_Write_Fails_Is_Sent_Again_Up_To_Four_Times)
     };
     EXPECT_EQ(Run(-64), 0);
     EXPECT_EQ(device.relays, 0);
-    EXPECT_THAT(Take(Event::USB), ElementsAre("BULK OUT 01: C0", "BULK OUT 01: C0", "BULK OUT 01: C0", "BULK OUT 01: C0"));
+    EXPECT_THAT(Take(Event::USB),
+                ElementsAre("BULK OUT 01: C0", "BULK OUT 01: C0", "BULK OUT 01: C0", "BULK OUT 01: C0"));
 
     world.Fail("BULK OUT");
     EXPECT_EQ(Run(-64), 100);

@@ -78,8 +78,8 @@ struct Stage_Patience {
     /// used them up leaves each later wait of the call a single poll.
     int motor_polls = 60000;
     int sensor_polls = 5000;
-    /// The statuses that may fail in the waits for a run to the retracted end, all of the call's together. Each is tried
-    /// as often as the link tries a command, so a wait that polls past them outlasts a longer break on the cable.
+    /// The statuses that may fail in the waits for a run to the retracted end, all of the call's together. Each is
+    /// tried as often as the link tries a command, so a wait that polls past them outlasts a longer break on the cable.
     int lost_statuses = 4;
     std::chrono::milliseconds pause_before_poll = 0ms;
     std::chrono::milliseconds transfer_timeout = Accessory_Timeout;
@@ -159,8 +159,7 @@ public:
     /// Fills in the record's presence and device version.
     Error::Code Identify();
     /// A command without a reply. A stage that cannot be opened gives that failure before one that is not initialised.
-    Error::Code Send(Stage_Command command, const Accessory_Packet& arguments,
-                     Repeatable repeatable = Repeatable::Yes);
+    Error::Code Send(Stage_Command command, const Accessory_Packet& arguments, Repeatable repeatable = Repeatable::Yes);
     Error::Code Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply);
 
     /// Reads the status until motor and sensor are idle. Either outcome earns the warning.
