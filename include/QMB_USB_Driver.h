@@ -724,8 +724,9 @@ QMB_CHECK_SIZE(Pulse_Descriptor, 28);
 /**
  * Pulses: two results per pulse, taken at the end of its pulse level and of its end level. The first one's Time is 0;
  * the second one's is Pulse_Delay + 2 x the width that the clock could make, Pulse_Delay as given (so with
- * Pulse_Delay_Long_Unit it adds milliseconds to 10 ns). The task sets Voltage_Scale to 2^bits - 1 itself. A
- * Pulse_Count below 1 is refused with 44.
+ * Pulse_Delay_Long_Unit it adds milliseconds to 10 ns): the length of the whole pulse from the start of its delay, not
+ * how far apart the two results were taken, which is about one width. The task sets Voltage_Scale to 2^bits - 1
+ * itself. A Pulse_Count below 1 is refused with 44.
  */
 typedef struct Pulse_Request {
     Tester_Request_Block Common;
@@ -739,9 +740,12 @@ QMB_CHECK_OFFSET(Pulse_Request, Pulses, 184);
 
 /**
  * Leakage: soaks the sample at one voltage, then gives one result per point while the voltage stays. Time counts from
- * the first point. Charge gathers: each holds all that has flowed since the integrator opened before the first point,
- * the charge of the sample's capacitance included, so the current is the slope between two points,
- * (Charge[k] - Charge[k - 1]) / (Time[k] - Time[k - 1]). A Leakage_Point_Count below 1 is refused with 44.
+ * the first point. Charge gathers: each holds all that has flowed since the integrator opened, at the start of the
+ * lead-in, about 7 + Trigger_Interval word periods (Measurement_Time / Words_Per_Point each) before the first point; so
+ * the current is the slope between two points, (Charge[k] - Charge[k - 1]) / (Time[k] - Time[k - 1]). The lead-in is
+ * the end of the soak. A soak no longer than 7 word periods and Leakage_Soak_Overhead is the lead-in alone, and the
+ * first Charge holds the charging of the sample's capacitance; a longer soak holds the voltage first with the
+ * integrator closed, and no Charge holds it. A Leakage_Point_Count below 1 is refused with 44.
  */
 typedef struct Leakage_Request {
     Tester_Request_Block Common;

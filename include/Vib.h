@@ -80,7 +80,7 @@ void VIB_CALL VibDeviceIPAddress(int32_t communication, char* address, uint32_t 
  *     {9, 0}   the displacement decoder: 10 its ranges (an item list), 796 as above
  *     {18, 0}  the acquisition interface: 592 its data format, 978 its active channels
  *
- * Before a hysteresis the ranging also sets {7, 0} 20 and 558 and {9, 0} 558 and 700.
+ * Before a hysteresis it also sets {7, 0} 20 (over TCP) or 558 (over a serial port), and {9, 0} 558 and 700.
  *
  * The tester side's Vibrometer_Settings_Record (QMB_USB_Driver.h) reads the lists of {7, 0} 10 and 18 and {9, 0} 10.
  */
