@@ -94,6 +94,20 @@ TEST_F(Field_Board, A_Closed_Relay_Reads_As_Closed_When_Its_Pins_Cannot_Be_Set_U
     EXPECT_TRUE(board.Relay_Closed(1));
 }
 
+using Field_Board_Without_A_Bus = Amplifier_Test;
+
+// A tester without an accessory bus has no relay to read, and is not asked for one.
+TEST_F(Field_Board_Without_A_Bus, Reads_Every_Relay_As_Open_Without_A_Transfer)
+{
+    Start_With(0xFE66, 1);
+    Select();
+    Take(Everything);
+    const int32_t error = Last_Error();
+    EXPECT_EQ(Get_I2C_DAC_Relay(1), 0U);
+    EXPECT_THAT(Take(Everything), IsEmpty());
+    EXPECT_EQ(Last_Error(), error);
+}
+
 TEST_F(Field_Board, A_Relay_Opens_Even_When_Its_Pins_Cannot_Be_Set_Up_Or_Read)
 {
     for (const char* transfer : {"W 32: 03", "R 32"}) {

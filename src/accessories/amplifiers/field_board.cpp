@@ -9,6 +9,7 @@
 #include "common/conversions.h"
 #include "common/export_guard.h"
 #include "platform/host.h"
+#include "tester/models.h"
 
 namespace qmb {
 namespace {
@@ -92,6 +93,8 @@ bool Set_I2C_Relay_State(bool closed, uint32_t channel)
 
 bool Get_I2C_Relay_State(uint32_t channel)
 {
+    if (!Tester_I2C_Bus_Present)
+        return false;
     // Pins made outputs before still hold the relay's state when they cannot be made outputs again.
     static_cast<void>(Configure_Relay_Expander(channel));
     return (Read_I2C_Register(Relay_Expander(channel), Expander::Output).value_or(0) & Relay_Closed) != 0;
