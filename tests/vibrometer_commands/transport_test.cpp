@@ -55,6 +55,30 @@ Delivery Cut_Short(size_t count)
     };
 }
 
+/// The reply under another message type, with the length that type gives it: a request's type counts a request's
+/// overhead, and a large one has a 32-bit length.
+Delivery Under_Type(uint8_t type)
+{
+    return [=](const Bytes& reply) {
+        constexpr size_t Header = 14;
+        constexpr size_t Response_Overhead = 5;
+        const bool large = type == 5 || type == 6;
+        const uint32_t overhead = type == 1 ? 14 : type == 5 ? 16 : type == 6 ? 7 : 5;
+        const Bytes fields(reply.begin() + Header + sizeof(uint16_t), reply.end()); // Command number, type, payload.
+        const uint32_t length = overhead + static_cast<uint32_t>(fields.size() + sizeof(uint16_t) - Response_Overhead);
+        const size_t width = large ? sizeof(uint32_t) : sizeof(uint16_t);
+
+        Bytes packet(reply.begin(), reply.begin() + Header);
+        packet.at(0) = type;
+        packet.resize(Header + width);
+        std::memcpy(&packet.at(Header), &length, width);
+        packet.insert(packet.end(), fields.begin(), fields.end());
+        const auto size = static_cast<uint32_t>(packet.size());
+        std::memcpy(&packet.at(Size_Offset), &size, sizeof size);
+        return std::vector<Piece>{{packet}};
+    };
+}
+
 Delivery Announcing(uint32_t size)
 {
     return [=](Bytes reply) {
@@ -168,6 +192,21 @@ TEST_F(Transports, A_TCP_Reply_That_Is_Never_Finished_Costs_Only_Its_Own_Command
         EXPECT_EQ(value, 42);
         EXPECT_EQ(Read_Counter(), 0) << Last_Status();
         EXPECT_EQ(value, Counter_Value);
+    }
+}
+
+TEST_F(Transports, A_TCP_Reply_Of_Any_Type_That_Reads_As_A_Response_Keeps_The_Link_In_Step)
+{
+    // A request's type gives the length another overhead than the packet's header: still a reply, one after another.
+    for (const uint8_t type : {1, 5, 6}) {
+        SCOPED_TRACE(int{type});
+        Open(Transport::Tcp);
+        for (const int32_t answer : {41, 42, 43}) {
+            controller.Deliver_Next(Under_Type(type));
+            controller.Answer_Next(Int32(answer));
+            EXPECT_EQ(Read_Counter(), 0) << Last_Status();
+            EXPECT_EQ(value, answer);
+        }
     }
 }
 

@@ -27,12 +27,26 @@ constexpr MessageLayout MessageOverheads[] = {
     {.type = MessageType::LargeResponse, .large = true, .overhead = 7},
 };
 
-const MessageLayout& LayoutOf(MessageType type)
+/// Null for a type that does not exist.
+const MessageLayout* FindLayout(MessageType type)
 {
     const auto* layout = std::ranges::find(MessageOverheads, type, &MessageLayout::type);
-    if (layout == std::end(MessageOverheads))
+    return layout == std::end(MessageOverheads) ? nullptr : layout;
+}
+
+const MessageLayout& LayoutOf(MessageType type)
+{
+    const MessageLayout* layout = FindLayout(type);
+    if (!layout)
         throw std::logic_error("Unknown message type.");
     return *layout;
+}
+
+/// What a response holds before its payload: the length, the command number and the payload type.
+constexpr uint32_t ResponseFieldsSize(const MessageLayout& layout)
+{
+    constexpr uint32_t AfterLength = sizeof(uint16_t) + sizeof(PayloadType);
+    return (layout.large ? uint32_t{sizeof(uint32_t)} : uint32_t{sizeof(uint16_t)}) + AfterLength;
 }
 
 MessageType MessageTypeOf(const RequestMessage& request)
@@ -158,11 +172,14 @@ bool MsgPacketFormat::CanBegin(std::span<const uint8_t> lead) const
         return false;
     BinaryReader reader(lead);
     const MsgPacketHeader header = MsgPacketHeader::Read(reader);
-    if (header.type != MessageType::Response && header.type != MessageType::LargeResponse)
+    // Whatever the reader of a response takes: any type, as long as the payload that its length gives fills the rest.
+    const MessageLayout* layout = FindLayout(header.type);
+    if (!layout)
         return false;
-    const MessageLayout& layout = LayoutOf(header.type);
-    const uint32_t length = layout.large ? reader.Read<uint32_t>() : reader.Read<uint16_t>();
-    return length >= layout.overhead && uint64_t{MsgPacketHeader::Size} + length == header.packetSize;
+    const uint32_t length = layout->large ? reader.Read<uint32_t>() : reader.Read<uint16_t>();
+    return length >= layout->overhead &&
+           uint64_t{MsgPacketHeader::Size} + ResponseFieldsSize(*layout) + (length - layout->overhead) ==
+               header.packetSize;
 }
 
 } // namespace Vibrometer::IO

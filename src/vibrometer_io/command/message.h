@@ -40,7 +40,7 @@ public:
     uint32_t HeaderSize() const override;
     uint32_t PayloadSize(std::span<const uint8_t> header) const override;
     uint32_t LeadSize() const override;
-    /// A response whose header and message give the same length.
+    /// A packet that reads as a response: the payload that its message's length gives fills the rest of it.
     bool CanBegin(std::span<const uint8_t> lead) const override;
 };
 
