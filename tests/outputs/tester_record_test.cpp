@@ -32,9 +32,10 @@ protected:
     {
         Expect_At_Rest();
         EXPECT_NEAR(sequencer->Sample_Volts(), 0, 0.05);
-        for (const sim::Live_Output& live : path->Live_Outputs())
-            if (disengaged || live.what != "the internal amplifier, engaged")
-                ADD_FAILURE() << live.what << " is live";
+        for (const auto& part : path->Watched_Parts())
+            for (const sim::Live_Output& live : part.live())
+                if (disengaged || live.what != "the internal amplifier, engaged")
+                    ADD_FAILURE() << live.what << " is live";
     }
 
     sim::Tester* front = nullptr;
