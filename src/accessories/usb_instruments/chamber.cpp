@@ -22,7 +22,9 @@ bool Chamber_Found = false;
 const Load_State Chamber_State{Chamber, Chamber_Found};
 /// The last reset read both pages of the calibration memory into the record.
 bool Calibration_Read = false;
-const Load_State Calibration_State{Calibration_Read};
+/// The last reset read the first page, the blocks.
+bool Blocks_Read = false;
+const Load_State Calibration_State{Calibration_Read, Blocks_Read};
 
 constexpr uint8_t Initialise_Argument = 0x80;
 constexpr uint8_t Motor_Setup_Argument = 3;
@@ -235,7 +237,9 @@ Error::Code Get_Sensor_Target(Stage& stage)
 
 Error::Code Read_Calibration_Blocks(Stage& stage)
 {
-    return stage.Read_Calibration_Blocks();
+    const Error::Code error = stage.Read_Calibration_Blocks();
+    Blocks_Read = error == Error::None;
+    return error;
 }
 
 Error::Code Read_Calibration_Settings(Stage& stage)
@@ -245,7 +249,8 @@ Error::Code Read_Calibration_Settings(Stage& stage)
         return error;
     std::ranges::transform(settings.temperatures, Chamber.Calibration_Temperatures,
                            [](Const_Bytes counts) { return static_cast<int32_t>(std::floor(Celsius_Of(counts))); });
-    Calibration_Read = true; // The reset reads the blocks first, and ends when they cannot be read.
+    // The reset goes on past blocks that it cannot read: the record is the chamber's only when both pages came.
+    Calibration_Read = Blocks_Read;
     return Error::None;
 }
 
@@ -337,7 +342,7 @@ constexpr Reset_Step Reset_Steps[] = {
 Error::Code Reset(Stage& stage)
 {
     Chamber = Defaults;
-    Calibration_Read = false;
+    Calibration_Read = Blocks_Read = false;
     const Error::Code identity = stage.Identify();
     Chamber_Found = identity != Error::Chamber_Not_Attached;
     if (!Chamber_Found)
