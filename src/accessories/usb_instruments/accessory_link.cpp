@@ -55,10 +55,12 @@ Error::Code Accessory_Link::Send(Accessory_Packet command, Repeatable repeatable
     if (!out_ || command.size() > out_->max_packet_size)
         return kind_.write_failed;
     command.resize(out_->max_packet_size);
+    unsure_writes_ = 0;
     for (int tries = repeatable == Repeatable::Yes ? Tries : 1; tries > 0; --tries) {
         const platform::Usb_Device::Transferred sent = device_->Write_Pipe(out_->id, command, timeout_);
         if (sent)
             return *sent == command.size() ? Error::None : kind_.write_failed;
+        ++unsure_writes_;
     }
     return kind_.write_failed;
 }
@@ -93,17 +95,20 @@ void Accessory_Link::Drain(int most)
 
 Error::Code Accessory_Link::Exchange(const Accessory_Packet& command, Bytes reply, std::chrono::milliseconds delay)
 {
+    int unanswered = 0;
     for (int tries = 1; tries <= Tries; ++tries) {
         // A repetition that does not go out still tells of the lost reply.
         if (const Error::Code error = Send(command))
             return tries == 1 ? error : kind_.read_failed;
+        unanswered += unsure_writes_;
         const Accessory_Packet packet = Receive(command.front(), delay);
         if (packet.size() < reply.size())
             continue;
         std::copy_n(packet.begin(), reply.size(), reply.begin());
         // A reply given up on may come yet, behind this one. Each is taken now, so that none passes for the reply to
-        // the next command, which may be this one with other arguments.
-        Drain(tries - 1);
+        // the next command, which may be this one with other arguments. So may the reply to a write whose handshake
+        // was lost although the instrument took it.
+        Drain(tries - 1 + unanswered);
         return Error::None;
     }
     return kind_.read_failed;

@@ -89,6 +89,9 @@ private:
     std::unique_ptr<platform::Usb_Device> device_;
     std::optional<platform::Usb_Pipe> in_;
     std::optional<platform::Usb_Pipe> out_;
+    /// The writes of the last Send that seemed to fail: each may have been taken all the same, and then its reply
+    /// comes too.
+    int unsure_writes_ = 0;
 };
 
 template <typename Range>
