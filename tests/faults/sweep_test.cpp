@@ -869,6 +869,26 @@ std::vector<Scenario> Measurements()
                                  return Answer{.status = {block.Error_Code}};
                              },
                          .leaves_on = {"route 3 of the type-2300 board"}});
+    // A tester whose task never ends, with the stop window off: the library gives it up with 17 and aborts the task.
+    scenarios.push_back({.name = "a_tester_that_stays_busy_without_the_stop_window",
+                         .fit =
+                             [](Sweep& sweep) {
+                                 sweep.Fit_Model(Full_Size);
+                                 // An hour is far beyond any bound on the wait; a library that waits so long fails.
+                                 sweep.Tester().on_in[0x14] = [&sweep](sim::Setup_Packet, size_t) {
+                                     const auto& runs = sweep.Sequencer().runs;
+                                     const bool busy =
+                                         !runs.empty() && sweep.World().Seconds() < runs.back().started + 3600;
+                                     return sim::Reply{{busy}};
+                                 };
+                             },
+                         .call =
+                             [](Sweep&) {
+                                 Set_Stop(0);
+                                 Answer answer = Measured(Task_Kind::Hysteresis);
+                                 answer.status.front() -= 17;
+                                 return answer;
+                             }});
     return scenarios;
 }
 
