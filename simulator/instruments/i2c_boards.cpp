@@ -35,9 +35,10 @@ std::vector<Live_Output> Signal_Generator::Live_Outputs() const
         uint8_t command, rest;
     } switched[] = {{"waveform relay", 0xC1, 1}, {"Vout2 relay", 0xC6, 1}, {"cross-connect", 0xC2, 0}};
     for (const auto& [name, command, rest] : switched) {
-        Add_Unless_At_Rest(
-            live, *this, std::string("the ") + name + " of the signal generator, on",
-            [command, rest](const Signal_Generator& at) { return at.Switch(command).value_or(rest) == rest; });
+        Add_Unless_At_Rest(live, *this, std::string("the ") + name + " of the signal generator, on",
+                           [command = command, rest = rest](const Signal_Generator& at) {
+                               return at.Switch(command).value_or(rest) == rest;
+                           });
     }
     return live;
 }
@@ -82,7 +83,7 @@ std::vector<Live_Output> Matrix_Board::Live_Outputs() const
         Add_Unless_At_Rest(live, *this,
                            std::string("the ") + name + " relays of the matrix board at " +
                                Hex(set != last_arguments.end() ? set->second : rest),
-                           [command, rest](const Matrix_Board& at) {
+                           [command = command, rest = rest](const Matrix_Board& at) {
                                const auto now = at.last_arguments.find(command);
                                return now == at.last_arguments.end() || now->second == rest;
                            });
