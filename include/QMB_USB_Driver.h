@@ -403,10 +403,12 @@ int32_t QMB_CALL Serial_Number_By_Index(void);
 /** A start-up without a list: loads the firmware. True when the only tester present is of family 110 or 120. */
 bool QMB_CALL Initialize_LRN_USB_Interface(void);
 /** Likewise, and turns to the first tester of family 120 or 133, or else the last one. Always true. Neither start-up
- *  chooses the family again: until a tester is selected, one of another family than the tester selected before is
- *  refused every measurement with error 48, an output unless both families time it alike, and a waveform's going on
- *  unless both families are told it alike. A record of the memory that the tester selected before reaches in another
- *  way than the one turned to, of either family, gives 52, with nothing sent. */
+ *  chooses the family again: until a tester is selected, the routines of the family selected before drive the one
+ *  turned to. Where they count its clock, switch its signal path or read its status otherwise than its own family's
+ *  (80 and 120, 100 and 101), it is refused every measurement and the single point with error 48, an output unless
+ *  both families time it alike, and a waveform's going on unless both families are told it alike; families 110 and
+ *  120, 45 and 46, 50 and 51, and 101 to 103 measure each other's testers. A record of the memory that the tester
+ *  selected before reaches in another way than the one turned to, of either family, gives 52, with nothing sent. */
 bool QMB_CALL Initialize_QMB_Gizmot_USB_Interface(void);
 /** Makes the tester at a position reflash itself, which takes four seconds. */
 void QMB_CALL Flash_Tester_By_Index(int32_t position);

@@ -26,9 +26,8 @@ const Family_Backend& Backend_Of(int32_t family)
 {
     switch (family) {
     case Family_45:
-        return Family_45_Backend;
     case Family_46:
-        return Family_46_Backend;
+        return Family_45_Backend;
     case Family_48:
         return Family_48_Backend;
     case Family_60:
@@ -83,7 +82,14 @@ int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock)
 
 bool Family_Serves_Selected_Tester()
 {
-    return &Selected_Backend() == &Backend_Of(Selected_Capabilities().Family);
+    // The routines drive the tester as its own family's do when they count its clock in the same unit, switch its
+    // signal path and ranges alike and read its status alike; families that switch a path alike also read their points
+    // in one form. Where else two families differ, it goes by the tester's record (an output's options, the levels),
+    // is only told to the host (the run's reference) or is a request that every tester takes (a reset between runs).
+    const Family_Backend& chosen = Selected_Backend();
+    const Family_Backend& own = Backend_Of(Selected_Capabilities().Family);
+    return chosen.timebase == own.timebase && chosen.set_up_header == own.set_up_header &&
+           chosen.set_up_low_resistance == own.set_up_low_resistance && chosen.decode_status == own.decode_status;
 }
 
 bool Output_Timebase_Serves_Selected_Tester()

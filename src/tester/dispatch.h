@@ -20,7 +20,7 @@ int32_t Get_Timebase_Divisor_Variant(int32_t period, bool fast_clock);
 // that Tester_Family then chooses are another family's: they would count its clock in a unit that this tester's
 // record may not have (a division by 0), and switch a signal path that this tester does not have.
 
-/// Whether the family's routines are those of the selected tester.
+/// Whether the family's routines drive the selected tester as those of its own family do.
 bool Family_Serves_Selected_Tester();
 /// Whether an output's timebase is that of the selected tester. Its set-up goes by the tester's record anyway.
 bool Output_Timebase_Serves_Selected_Tester();

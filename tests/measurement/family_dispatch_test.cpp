@@ -95,35 +95,47 @@ TEST_F(Family_Dispatch, AnOutputIsSetUpForTheTesterThatTheSmallTestersStartUpTur
     }
 }
 
-// Where the start-up turns to a tester of another family, the family's routines are not this tester's: they would count
-// its clock in a unit that its record may lack, switch a signal path that it does not have and read its points in
+// Where the start-up turns to a tester of another family, the family's routines may not be this tester's: they would
+// count its clock in a unit that its record may lack, switch a signal path that it does not have and read its points in
 // another form. Nothing is sent to it, then, but a refusal is reported; an output whose timebase is the same for both
-// families still runs (see above), but not a single point, which is read back.
-TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsRefusedWhatTheFamilyRoutinesCannotSetUpForIt)
+// families still runs (see above), but not a single point, which is read back. Where the two families' routines count,
+// switch and read alike, the sample is measured.
+TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsMeasuredWhereTheFamilyRoutinesCanDriveIt)
 {
+    enum Verdict { Refused, Output_Only, Measured };
     const struct {
         int selected, turned_to;
-        bool output_runs;
+        Verdict verdict;
     } rows[] = {
         // The family's timebase counts in a unit of the fast clock, which the small testers have not.
-        {100, 120, false},
-        {48, 110, false},
+        {100, 120, Refused},
+        {48, 110, Refused},
         // In one of the slow clock, which this tester has not.
-        {80, 100, false},
-        {110, 100, false},
+        {80, 100, Refused},
+        {110, 100, Refused},
         // A range word with its bits reversed, and a divisor of a tenth of this tester's.
-        {45, 100, false},
+        {45, 100, Refused},
         // The same timebase, but a level byte that means nothing to the small tester, and a point of 8 bytes where it
         // sends 6.
-        {80, 120, true},
+        {80, 120, Output_Only},
         // The same timebase and points, but another range packet.
-        {100, 101, true},
+        {100, 101, Output_Only},
+        // What the start-up is for: the same clock, path and points, and only another reference reported.
+        {110, 120, Measured},
+        // The same routines but for a reset between runs, and a status that is judged by the tester's record.
+        {45, 46, Measured},
+        {46, 45, Measured},
+        // The same routines.
+        {50, 51, Measured},
+        {101, 103, Measured},
     };
+    constexpr double Farads = 100 * pF;
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.selected << " then " << row.turned_to);
+        const bool measured = row.verdict == Measured;
         Start_Afresh();
         Plug_Model(Model_Of_Family(row.selected));
-        Plug_Model(Model_Of_Family(row.turned_to));
+        Plug_Model(Model_Of_Family(row.turned_to), sim::Sample::Capacitor(Farads));
         Select(0);
         ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
         ASSERT_EQ(What_Is_Tester_ID(), Model_Of_Family(row.turned_to).product);
@@ -131,25 +143,36 @@ TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsRefusedWhatTheFamilyRouti
 
         for (const Task_Kind kind : All_Tasks) {
             SCOPED_TRACE(kind);
-            EXPECT_EQ(Measure(kind).common.Error_Code, 48); // "Tester Found, but not supported ..."
+            const Outcome outcome = Measure(kind);
+            EXPECT_EQ(outcome.common.Error_Code, measured ? 0 : 48); // "Tester Found, but not supported ..."
+            if (!measured || kind != Task_Kind::Hysteresis || sequencer->runs.empty())
+                continue;
+            for (const Result_Record& point : outcome.results)
+                EXPECT_NEAR(Coulombs(point), Farads * Volts(point), 0.02 * Farads * 2);
+            EXPECT_NEAR(Volts(std::ranges::max(outcome.results, {}, &Result_Record::Drive_Voltage)), 2, 0.02);
         }
-        EXPECT_THAT(sequencer->runs, IsEmpty());
+        EXPECT_EQ(sequencer->runs.empty(), !measured);
+        sequencer->runs.clear();
 
         auto output = New_Request<DC_Bias_Request>();
         output->DC_Level = Voltage(1);
         ASSERT_EQ(External_Tester_IO_Control(Tester_IOCTL_DC_Bias, output.get()), 1);
-        EXPECT_EQ(output->Common.Error_Code, row.output_runs ? 0 : 48);
-        EXPECT_EQ(sequencer->runs.size(), row.output_runs ? 1U : 0U);
+        const bool output_runs = row.verdict != Refused;
+        EXPECT_EQ(output->Common.Error_Code, output_runs ? 0 : 48);
+        EXPECT_EQ(sequencer->runs.size(), output_runs ? 1U : 0U);
         Cancel_LRN_Waveform_or_Bias();
         world.log.clear();
 
         auto single_point = New_Request<DC_Bias_Request>();
         single_point->DC_Level = Voltage(1);
         Result_Record point{};
+        const size_t runs_before = sequencer->runs.size();
         Read_One_Point(single_point.get(), &point);
-        EXPECT_EQ(single_point->Common.Error_Code, 48);
-        EXPECT_EQ(sequencer->runs.size(), row.output_runs ? 1U : 0U);
+        EXPECT_EQ(single_point->Common.Error_Code, measured ? 0 : 48);
+        EXPECT_EQ(sequencer->runs.size() > runs_before, measured);
 
+        if (measured)
+            continue;
         Oscilloscope_Capture capture{.Period = 1000, .Sample_Count = 16};
         EXPECT_EQ(External_Tester_IO_Control(Tester_IOCTL_Start_Oscilloscope, &capture), 0);
         const Trace transfers = Take(Event::USB);

@@ -16,20 +16,16 @@ void Connect_Built_In_Samples(const Tester_Request_Block& request, Task_Header& 
     header.range_word[1] = request.Internal_Reference_4 != 0;
 }
 
-int32_t Set_Up_Header_120(Tester_Request_Block& request, const Run_Shape& /*run*/, Task_Header& header)
+int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& /*run*/, Task_Header& header)
 {
     Select_Sense_Path(true);
     Set_Level_Byte(header, request.Amplification_Level);
     Report_Reference(request, Element_0);
+    // Family 110 reports its element as the model has it, without this tester's correction.
+    if (Tester_Family == Family_110)
+        request.Reference_Value = Selected_Capabilities().Sense_Elements[Element_0];
     Connect_Built_In_Samples(request, header);
     return Selected_Capabilities().Normal_Run_Constant;
-}
-
-int32_t Set_Up_Header_110(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
-{
-    const int32_t constant = Set_Up_Header_120(request, run, header);
-    request.Reference_Value = Selected_Capabilities().Sense_Elements[Element_0];
-    return constant;
 }
 
 void Set_Up_Options_120(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
@@ -50,7 +46,7 @@ void Set_Up_Options_110(Tester_Request_Block& request, Task_Header& header, bool
 
 } // namespace
 
-const Family_Backend Family_110_Backend{Slow_Timebase, Set_Up_Header_110, Set_Up_Options_110};
-const Family_Backend Family_120_Backend{Slow_Timebase, Set_Up_Header_120, Set_Up_Options_120};
+const Family_Backend Family_110_Backend{Slow_Timebase, Set_Up_Header, Set_Up_Options_110};
+const Family_Backend Family_120_Backend{Slow_Timebase, Set_Up_Header, Set_Up_Options_120};
 
 } // namespace qmb

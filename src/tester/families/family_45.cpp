@@ -77,8 +77,11 @@ void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*p
     Set_Range_Word(request, header, Output_Path | (request.Waveform_Continue != 0 ? Continue_Output : 0));
 }
 
-Error::Code Decode_Status_45(uint8_t status)
+/// Only family 45 has the converters' overvoltage flags, so the status goes by the tester's record.
+Error::Code Decode_Status(uint8_t status)
 {
+    if (Selected_Capabilities().Family != Family_45)
+        return Error::None;
     constexpr uint8_t Positive = 0x40;
     constexpr uint8_t Negative = 0x80;
     switch (status) {
@@ -99,9 +102,7 @@ const Family_Backend Family_45_Backend{
     .timebase = Timebase,
     .set_up_header = Set_Up_Header,
     .set_up_options = Set_Up_Options,
-    .decode_status = Decode_Status_45,
+    .decode_status = Decode_Status,
 };
-
-const Family_Backend Family_46_Backend{Timebase, Set_Up_Header, Set_Up_Options};
 
 } // namespace qmb

@@ -1,4 +1,4 @@
-// Families 45 and 46: the small testers whose buses are wired bit-reversed.
+// Families 45 and 46: the small testers whose buses are wired bit-reversed. Their routines are one.
 #pragma once
 
 #include "tester/families/backend.h"
@@ -6,6 +6,5 @@
 namespace qmb {
 
 extern const Family_Backend Family_45_Backend;
-extern const Family_Backend Family_46_Backend;
 
 } // namespace qmb
