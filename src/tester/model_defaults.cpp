@@ -15,6 +15,9 @@ constexpr int32_t Microsecond = 100;
 constexpr int32_t Millisecond = 1000 * Microsecond;
 constexpr int32_t Second = 1000 * Millisecond;
 
+/// What a hysteresis may have beyond the words of a table.
+constexpr int32_t Extra_Hysteresis_Points = 20;
+
 enum Built_In_Samples : unsigned { No_Samples = 0, Resistor = 1, Ferroelectrics = 2, All_Samples = 3 };
 
 struct Family_Defaults {
@@ -22,7 +25,7 @@ struct Family_Defaults {
     int32_t adc_bits;
     int32_t adc_channels;
     int32_t min_period;
-    int32_t table_words; ///< A hysteresis may have 20 points more.
+    int32_t table_words; ///< A hysteresis may have Extra_Hysteresis_Points more.
     Built_In_Samples samples;
 };
 
@@ -56,7 +59,6 @@ void Set_Converters(Tester_Capability_Record& record, const Family_Defaults& def
     drive.Max_Table_Words = defaults.table_words;
     record.Output_Present = 1;
     record.Output = drive;
-    record.Min_Tickle_Voltage = 1000 * std::abs(drive.DAC_Full_Scale_mV); // Reported as one DAC step in mV.
 
     // The drive is read back with the sign of its codes, which is what lets a ramp offset be subtracted from them.
     const Tester_ADC input{.Bits = defaults.adc_bits, .Full_Scale_mV = 10000};
@@ -66,7 +68,6 @@ void Set_Converters(Tester_Capability_Record& record, const Family_Defaults& def
     record.Sense_ADC = record.HV_Monitor_ADC = record.Sensor_1_ADC = record.Sensor_2_ADC = input;
     record.ADC_Min_Period = drive.Min_Period;
     record.ADC_Max_Period = drive.Max_Period;
-    record.ADC_Max_Records = defaults.table_words;
     record.ADC_Channel_Count = defaults.adc_channels;
 }
 
@@ -132,7 +133,7 @@ void Set_Clocks(Tester_Capability_Record& record, const Family_Defaults& default
 {
     record.Max_Measured_Pulse_us = std::min(record.Max_Task_Length, Second / Microsecond);
     record.Fast_Clock = record.Slow_Clock = Clock_Limits(defaults.min_period, record);
-    record.Max_Points = record.Slow_Clock_Points = defaults.table_words + 20;
+    record.Max_Points = defaults.table_words + Extra_Hysteresis_Points;
     record.Fast_Clock_Points = 1000;
 
     if (record.Timebase_Unit_A == 0) {
@@ -177,6 +178,14 @@ void Apply_Model_Defaults(Tester_Capability_Record& record)
     Set_Clocks(record, defaults);
     Set_Delays(record);
     Set_Amplifiers(record);
+}
+
+void Derive_Model_Defaults(Tester_Capability_Record& record)
+{
+    record.Min_Tickle_Voltage = 1000 * std::abs(record.Drive.DAC_Full_Scale_mV); // Reported as one DAC step in mV.
+    // A board whose tables are longer takes as many points on either clock, and reads as many records back.
+    record.Slow_Clock_Points = record.Max_Points;
+    record.Drive.Max_Table_Words = record.ADC_Max_Records = record.Max_Points - Extra_Hysteresis_Points;
 }
 
 } // namespace qmb

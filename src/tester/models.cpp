@@ -60,8 +60,8 @@ Tester_Capability_Record Fixed_Words(const Tester_Model& model)
     return record;
 }
 
-/// The row's words first; then the maker's values for the words that it leaves open, which may follow from the row's;
-/// then what the boards of this product and version correct, which are rows of their own.
+/// The row's words first; then the maker's values for the words that it leaves open; then what the boards of this
+/// product and version correct, which are rows of their own; last the maker's words that follow from corrected ones.
 Tester_Capability_Record Build_Record(const Tester_Model& model, uint16_t product, uint16_t version)
 {
     Tester_Capability_Record record = Fixed_Words(model);
@@ -72,6 +72,7 @@ Tester_Capability_Record Build_Record(const Tester_Model& model, uint16_t produc
         if (correction.key.Fits(product, version, fast_twin))
             correction.apply(record);
     }
+    Derive_Model_Defaults(record);
     return record;
 }
 
