@@ -1,12 +1,16 @@
 // Volts, fractions of full scale and converter codes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qmb {
 
-/// The nearest value that a 32-bit word holds.
-int32_t Saturate(int64_t value);
+/// The nearest value that a 32-bit word holds. Inline, since the read-back takes it five times for every point.
+constexpr int32_t Saturate(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 /// Truncates toward zero, saturating at the ends of the word. NaN gives 0.
 int32_t Truncate(double value);
 

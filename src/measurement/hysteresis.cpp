@@ -203,6 +203,7 @@ private:
     void Unpack() override
     {
         const bool subtract = Host_Options.Raw_Values_Option == 0 && Host_Options.Sensor_1_Shows_Reference == 0;
+        const bool has_charges = Has_Charges();
         const Records results = Results(sweep_.measured.size());
 
         for (size_t k = 0; k < results.size(); ++k) {
@@ -210,7 +211,8 @@ private:
             const Result_Record& reference = sweep_.reference[k];
             results[k] = measured;
             results[k].Time = Result_Time(k, time_step_);
-            results[k].Charge = Charge(int64_t{measured.Charge} - (subtract ? reference.Charge : 0));
+            const int64_t sense = int64_t{measured.Charge} - (subtract ? reference.Charge : 0);
+            results[k].Charge = has_charges ? Scaled_Charge(sense) : 0;
             results[k].Sensor_1 = Shown_As_Sensor_1(measured, reference);
         }
     }

@@ -42,7 +42,13 @@ void Build_Hysteresis_Drive_Words(const Hysteresis_Request& request, const Drive
     const uint32_t rest = converter.Convert(0, offset);
     const size_t tail = control.size() - Table_Tail_Words;
 
-    for (size_t k = 0; k < tail + Table_Hold_Words; ++k)
+    // At rest before the points and while the last one is held; the points' words are driven below.
+    const size_t lead_in = Table_Lead_In_Words;
+    const size_t held = tail + Table_Hold_Words;
+    const size_t points_end = std::max(tail, lead_in);
+    for (size_t k = 0; k < std::min(lead_in, held); ++k)
+        drive[k] = bits.Driven(control[k], rest);
+    for (size_t k = points_end; k < held; ++k)
         drive[k] = bits.Driven(control[k], rest);
     for (size_t k = Table_Lead_In_Words; k < tail; ++k) {
         const int32_t voltage = profile.excited ? voltages[(k - Table_Lead_In_Words) / profile.words_per_point] : 0;

@@ -18,9 +18,10 @@ constexpr uint8_t Lead_Entries = 2;
 /// The sequencer has three point lists. Every task uses the first alone.
 constexpr int Unused_Point_Lists = 2;
 
-void Append_LE(uint32_t value, size_t width)
+template <size_t Width>
+void Append_LE(uint32_t value)
 {
-    for (size_t k = 0; k < width; ++k)
+    for (size_t k = 0; k < Width; ++k)
         Task_Stream.push_back(Byte_Of(value, k));
 }
 
@@ -30,15 +31,32 @@ void Append_Count(size_t count)
     Task_Stream.insert(Task_Stream.end(), {Byte_Of(word, 1), Byte_Of(word, 0)});
 }
 
-void Append_Entries(uint32_t entry, int32_t times)
-{
-    for (int32_t k = 0; k < times; ++k)
-        Append_LE(entry, 3);
-}
+/// Where the entries of a segment go: its share of the stream, sized once, since a task has up to 32000 points.
+class Entry_Writer {
+public:
+    explicit Entry_Writer(size_t entries)
+    {
+        const size_t start = Task_Stream.size();
+        Task_Stream.resize(start + entries * Entry_Bytes);
+        next_ = Task_Stream.data() + start;
+    }
 
-uint32_t As_Wired(uint32_t word)
+    void Append(uint32_t entry, int32_t times)
+    {
+        for (int32_t k = 0; k < times; ++k) {
+            Store_LE<Entry_Bytes>({next_, Entry_Bytes}, 0, entry);
+            next_ += Entry_Bytes;
+        }
+    }
+
+private:
+    static constexpr size_t Entry_Bytes = 3;
+    uint8_t* next_;
+};
+
+uint32_t As_Wired(uint32_t word, bool reversed = Has_Reversed_Buses())
 {
-    return Has_Reversed_Buses() ? Reverse_Bits_In_Bytes(word) : word;
+    return reversed ? Reverse_Bits_In_Bytes(word) : word;
 }
 
 Sequencer_Clock Segment_Clock(const Task_Segment& segment)
@@ -77,14 +95,16 @@ void Append_Points(const Task_Segment& segment)
 {
     const int32_t repeats = Segment_Clock(segment).repeats;
     const size_t count = segment.points.size();
-    const auto point = [&](size_t k) { return As_Wired(segment.points[k]) & Point_Mask; };
+    const bool reversed = Has_Reversed_Buses();
+    const auto point = [&](size_t k) { return As_Wired(segment.points[k], reversed) & Point_Mask; };
 
+    Entry_Writer entries((Plays_Lead(segment) ? Lead_Entries : 0) + static_cast<size_t>(repeats) * count);
     if (Plays_Lead(segment))
-        Append_Entries(As_Wired(segment.control_word), Lead_Entries);
-    Append_Entries(point(0), repeats);
+        entries.Append(As_Wired(segment.control_word), Lead_Entries);
+    entries.Append(point(0), repeats);
     for (size_t k = 0; k + 1 < count; ++k) {
-        Append_Entries(point(k), repeats - 1);
-        Append_Entries(point(k + 2 == count && repeats != 1 ? k : k + 1), 1);
+        entries.Append(point(k), repeats - 1);
+        entries.Append(point(k + 2 == count && repeats != 1 ? k : k + 1), 1);
     }
 }
 
@@ -95,13 +115,13 @@ void Append_Segment_Record(const Task_Segment& segment, bool sync_output)
 
     Task_Stream.insert(Task_Stream.end(), {segment.measured, segment.fast_clock, segment.option, synchronised, 0, 0, 0,
                                            Plays_Lead(segment), segment.has_lead ? Lead_Entries : uint8_t{0}});
-    Append_LE(As_Wired(segment.control_word), 3);
-    Append_LE(static_cast<uint32_t>(segment.delay_count), 4);
-    Append_LE(segment.timebase_divisor, 4);
-    Append_LE(segment.ticks, 4);
-    Append_LE(count_base + static_cast<uint32_t>(segment.points.size()), 2);
+    Append_LE<3>(As_Wired(segment.control_word));
+    Append_LE<4>(static_cast<uint32_t>(segment.delay_count));
+    Append_LE<4>(segment.timebase_divisor);
+    Append_LE<4>(segment.ticks);
+    Append_LE<2>(count_base + static_cast<uint32_t>(segment.points.size()));
     for (int list = 0; list < Unused_Point_Lists; ++list)
-        Append_LE(count_base, 2);
+        Append_LE<2>(count_base);
 }
 
 void Append_Trailer(const Task_Description& task)

@@ -76,16 +76,31 @@ Tester_Capability_Record Build_Record(const Tester_Model& model, uint16_t produc
     return record;
 }
 
+/// Apart from the lookup, which the tasks make for every point, so that the lookup needs no room for a record.
+[[gnu::noinline]] void Make_Record(Built_Record& built, const Tester_Model& model, uint16_t product, uint16_t version)
+{
+    built = {std::pair{product, version}, Build_Record(model, product, version)};
+}
+
 Tester_Capability_Record& Look_Up_Record()
 {
     const uint16_t product = Tester_Product_ID(Current_Tester_Index);
     const uint16_t version = Tester_Device_Version(Current_Tester_Index);
-    const Tester_Model& model = Find_Tester_Model(product, version, Fast_Waveform_Mode);
+    // The tasks look the record up for every point, and its model is that of the last lookup but when the tester or
+    // the waveform mode changes.
+    static struct {
+        uint16_t product = 0, version = 0;
+        bool fast_mode = false;
+        const Tester_Model* model = nullptr;
+    } last;
+    if (last.model == nullptr || last.product != product || last.version != version ||
+        last.fast_mode != Fast_Waveform_Mode)
+        last = {product, version, Fast_Waveform_Mode, &Find_Tester_Model(product, version, Fast_Waveform_Mode)};
 
     // Testers of one model share a record. It is made afresh for each, so that none inherits another's corrections.
-    Built_Record& built = Capability_Records[&model - Tester_Models().data()];
+    Built_Record& built = Capability_Records[last.model - Tester_Models().data()];
     if (built.tester != std::pair{product, version})
-        built = {std::pair{product, version}, Build_Record(model, product, version)};
+        Make_Record(built, *last.model, product, version);
     return built.record;
 }
 

@@ -1,6 +1,8 @@
 #include "tester/record_transfer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "common/bytes.h"
 #include "platform/host.h"
@@ -25,7 +27,8 @@ size_t Records_Per_Packet(size_t record_size)
     return Bulk_Packet_Size == 0 ? 0 : (Bulk_Packet_Size - 1) / record_size;
 }
 
-bool Read_By_Bulk(uint16_t start, size_t record_size, Bytes data)
+/// Appends `length` bytes to `data`, which is not filled first: a read-back can be half a megabyte.
+bool Read_By_Bulk(uint16_t start, size_t record_size, size_t length, std::vector<uint8_t>& data)
 {
     const size_t records = Records_Per_Packet(record_size);
     if (!Tester_Vendor_Write({Start_Bulk_Records, start, static_cast<uint16_t>(records)}))
@@ -35,12 +38,13 @@ bool Read_By_Bulk(uint16_t start, size_t record_size, Bytes data)
         return false;
 
     std::vector<uint8_t> packet(Bulk_Packet_Size);
-    while (!data.empty()) {
-        const size_t due = std::min(data.size(), records * record_size);
+    data.reserve(data.size() + length);
+    while (length != 0) {
+        const size_t due = std::min(length, records * record_size);
         if (device->Read_Pipe(Record_Pipe, packet, Bulk_Timeout).value_or(0) < due)
             return false;
-        std::copy_n(packet.begin(), due, data.begin());
-        data = data.subspan(due);
+        data.insert(data.end(), packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(due));
+        length -= due;
     }
     return true;
 }
@@ -75,10 +79,10 @@ bool Read_Pieces(uint16_t address, size_t record_size, Bytes data)
 /// Reads from `address` downward.
 bool Append_Records(Raw_Records& records, uint16_t address, size_t record_size, size_t length)
 {
+    if (Records_Per_Packet(record_size) != 0)
+        return Read_By_Bulk(address - 1, record_size, length, records.bytes);
     records.bytes.resize(records.bytes.size() + length);
-    const Bytes data = Bytes(records.bytes).last(length);
-    return Records_Per_Packet(record_size) != 0 ? Read_By_Bulk(address - 1, record_size, data)
-                                                : Read_Pieces(address, record_size, data);
+    return Read_Pieces(address, record_size, Bytes(records.bytes).last(length));
 }
 
 std::optional<Raw_Records> Read_Status()
@@ -91,9 +95,16 @@ std::optional<Raw_Records> Read_Status()
 
 std::optional<Raw_Records> Read_Task_Data_Block(size_t record_count, size_t record_size)
 {
-    std::vector<uint8_t> block(1 + record_count * record_size);
-    if (!(Records_Per_Packet(record_size) != 0 ? Read_By_Bulk(0, record_size, block) : Read_Blocks(block)))
-        return std::nullopt;
+    const size_t length = 1 + record_count * record_size;
+    std::vector<uint8_t> block;
+    if (Records_Per_Packet(record_size) != 0) {
+        if (!Read_By_Bulk(0, record_size, length, block))
+            return std::nullopt;
+    } else {
+        block.resize(length);
+        if (!Read_Blocks(block))
+            return std::nullopt;
+    }
     return Raw_Records{.status = block.front(), .bytes = {block.begin() + 1, block.end()}};
 }
 
