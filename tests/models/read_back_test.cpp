@@ -287,6 +287,19 @@ TEST_F(Read_Back_Test, TheStatusByteIsReadByFamily)
     }
 }
 
+// The small testers' start-up from a 45 to a 46 leaves family 45's routines in charge, but only a 45 has the flags.
+TEST_F(Read_Back_Test, Family45sStatusIsReadByTheRecordOfTheTesterThatTheStartUpTurnedTo)
+{
+    Start_Afresh();
+    Plug_Tester(F45.product, F45.version);
+    Plug_Tester(F46.product, F46.version);
+    Select();
+    EXPECT_EQ(Decode_Run_Status(192), Error::TIA_Overvoltage_Both);
+    ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+    ASSERT_EQ(What_Is_Tester_ID(), F46.product);
+    EXPECT_EQ(Decode_Run_Status(192), Error::None);
+}
+
 TEST_F(Read_Back_Test, OvervoltageFlagsCountOnlyForThePathInUse)
 {
     const auto decoded = [] {
