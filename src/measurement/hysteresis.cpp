@@ -191,29 +191,48 @@ private:
 
     [[nodiscard]] Ramp_Demand Steepest_Ramp() const override { return {Sweep_Length(request_), largest_drive_code_}; }
 
-    [[nodiscard]] static int32_t Shown_As_Sensor_1(const Result_Record& measured, const Result_Record& reference)
+    /// Which of the point's values the host is shown as sensor 1, chosen once for all points.
+    enum class Sensor_1_Shows { Reference, Sensor_2, HV_Monitor, Sensor_1 };
+
+    [[nodiscard]] static Sensor_1_Shows Shown_As_Sensor_1()
     {
         if (Host_Options.Sensor_1_Shows_Reference != 0)
-            return Saturate(int64_t{reference.Charge} * Charge_Polarity * Selected_Capabilities().Charge_Factor);
+            return Sensor_1_Shows::Reference;
         if (Host_Options.Sensor_1_Shows_Sensor_2 != 0)
-            return measured.Sensor_2;
-        return Host_Options.Sensor_1_Shows_HV_Monitor != 0 ? measured.HV_Monitor : measured.Sensor_1;
+            return Sensor_1_Shows::Sensor_2;
+        return Host_Options.Sensor_1_Shows_HV_Monitor != 0 ? Sensor_1_Shows::HV_Monitor : Sensor_1_Shows::Sensor_1;
     }
 
     void Unpack() override
     {
         const bool subtract = Host_Options.Raw_Values_Option == 0 && Host_Options.Sensor_1_Shows_Reference == 0;
         const bool has_charges = Has_Charges();
+        const Charge_Scaler scaled = Run_Charge_Scaler();
+        const Sensor_1_Shows shown = Shown_As_Sensor_1();
+        const int64_t reference_factor = int64_t{Charge_Polarity} * Selected_Capabilities().Charge_Factor;
         const Records results = Results(sweep_.measured.size());
 
         for (size_t k = 0; k < results.size(); ++k) {
             const Result_Record& measured = sweep_.measured[k];
             const Result_Record& reference = sweep_.reference[k];
-            results[k] = measured;
-            results[k].Time = Result_Time(k, time_step_);
+            Result_Record& result = results[k];
+            result = measured;
+            result.Time = Result_Time(k, time_step_);
             const int64_t sense = int64_t{measured.Charge} - (subtract ? reference.Charge : 0);
-            results[k].Charge = has_charges ? Scaled_Charge(sense) : 0;
-            results[k].Sensor_1 = Shown_As_Sensor_1(measured, reference);
+            result.Charge = has_charges ? scaled(sense) : 0;
+            switch (shown) {
+            case Sensor_1_Shows::Reference:
+                result.Sensor_1 = Saturate(reference.Charge * reference_factor);
+                break;
+            case Sensor_1_Shows::Sensor_2:
+                result.Sensor_1 = measured.Sensor_2;
+                break;
+            case Sensor_1_Shows::HV_Monitor:
+                result.Sensor_1 = measured.HV_Monitor;
+                break;
+            case Sensor_1_Shows::Sensor_1:
+                break;
+            }
         }
     }
 

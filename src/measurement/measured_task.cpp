@@ -275,10 +275,10 @@ bool Measured_Task::Has_Charges() const
            (outcome <= Error::Amplification_Too_Low || outcome == Error::Too_Many_Amplification_Loops);
 }
 
-int32_t Measured_Task::Scaled_Charge(int64_t sense) const
+Measured_Task::Charge_Scaler Measured_Task::Run_Charge_Scaler() const
 {
-    const int64_t factor = int64_t{charge_scale_.Numerator} * Charge_Polarity * Selected_Capabilities().Charge_Factor;
-    return Saturate(sense * factor / charge_scale_.Denominator);
+    return {.numerator = int64_t{charge_scale_.Numerator} * Charge_Polarity * Selected_Capabilities().Charge_Factor,
+            .denominator = charge_scale_.Denominator};
 }
 
 Error::Code Check_Delay(int32_t delay, int32_t long_unit, const Tester_Delay_Limits& short_limits,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "QMB_USB_Driver.h"
+#include "common/conversions.h"
 #include "common/error.h"
 #include "measurement/auto_amplification.h"
 #include "measurement/drive_code.h"
@@ -90,8 +91,15 @@ protected:
     /// Whether the outcome is one with which the last acquisition's charges mean something: it read back every
     /// measurement pass that it ran.
     [[nodiscard]] bool Has_Charges() const;
+    /// Sense counts as charge counts, with the scale of the run and the words of the tester taken once for all points.
+    struct Charge_Scaler {
+        int64_t numerator;
+        int64_t denominator;
+        [[nodiscard]] int32_t operator()(int64_t sense) const { return Saturate(sense * numerator / denominator); }
+    };
+    [[nodiscard]] Charge_Scaler Run_Charge_Scaler() const;
     /// Sense counts as charge counts.
-    [[nodiscard]] int32_t Scaled_Charge(int64_t sense) const;
+    [[nodiscard]] int32_t Scaled_Charge(int64_t sense) const { return Run_Charge_Scaler()(sense); }
     /// The same, or 0 without Has_Charges.
     [[nodiscard]] int32_t Charge(int64_t sense) const { return Has_Charges() ? Scaled_Charge(sense) : 0; }
     [[nodiscard]] Records Results(size_t count) const { return {QMB_RESULTS(&common_), count}; }
