@@ -133,7 +133,7 @@ void Set_Clocks(Tester_Capability_Record& record, const Family_Defaults& default
 {
     record.Max_Measured_Pulse_us = std::min(record.Max_Task_Length, Second / Microsecond);
     record.Fast_Clock = record.Slow_Clock = Clock_Limits(defaults.min_period, record);
-    record.Max_Points = defaults.table_words + Extra_Hysteresis_Points;
+    record.Max_Points = record.Slow_Clock_Points = defaults.table_words + Extra_Hysteresis_Points;
     record.Fast_Clock_Points = 1000;
 
     if (record.Timebase_Unit_A == 0) {
@@ -183,8 +183,8 @@ void Apply_Model_Defaults(Tester_Capability_Record& record)
 void Derive_Model_Defaults(Tester_Capability_Record& record)
 {
     record.Min_Tickle_Voltage = 1000 * std::abs(record.Drive.DAC_Full_Scale_mV); // Reported as one DAC step in mV.
-    // A board whose tables are longer takes as many points on either clock, and reads as many records back.
-    record.Slow_Clock_Points = record.Max_Points;
+    // A board whose tables are longer reads as many records back. Only its fast clock takes the longer hysteresis: the
+    // slow clock keeps the points of the model.
     record.Drive.Max_Table_Words = record.ADC_Max_Records = record.Max_Points - Extra_Hysteresis_Points;
 }
 

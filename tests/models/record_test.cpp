@@ -148,18 +148,19 @@ TEST_F(Record_Test, VersionsCorrectTheBoard)
 }
 
 // The maker's words that follow from others follow them as a board corrects them: the tickle's floor from the drive
-// DAC's full scale, and the lengths of every table from the points of a hysteresis.
+// DAC's full scale, and the lengths of the tables from the points of a fast-clock hysteresis.
 TEST_F(Record_Test, WordsThatFollowOthersFollowTheCorrectedOnes)
 {
     const struct {
         Model model;
         std::vector<int32_t> words;
     } cases[] = {
-        // DAC full scale, tickle floor, points on either clock, drive table, output table, ADC records.
+        // DAC full scale, tickle floor, points on the fast and the slow clock, drive table, output table, ADC records.
         {{0xFE65, 6}, {10000, 10000000, 2020, 2020, 2000, 2000, 2000}},
         {{0xFE65, 7}, {10091, 10091000, 2020, 2020, 2000, 2000, 2000}},
         {{0xFE6C, 5}, {10000, 10000000, 8020, 8020, 8000, 8000, 8000}},
-        {{0xFE6C, 6}, {10091, 10091000, 32020, 32020, 32000, 32000, 32000}},
+        // The board raises the points of the fast clock only.
+        {{0xFE6C, 6}, {10091, 10091000, 32020, 8020, 32000, 32000, 32000}},
         {F48, {10091, 10091000, 32020, 32020, 32000, 32000, 32000}},
     };
     for (const auto& [model, words] : cases) {
