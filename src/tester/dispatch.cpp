@@ -63,6 +63,12 @@ Family_Backend::Timebase* Output_Timebase_Of(const Family_Backend& backend)
     return backend.output_timebase != nullptr ? backend.output_timebase : backend.timebase;
 }
 
+/// The sensor tester's family has the routines of those without their own, but no sequencer that they could load.
+bool Sequencer_Serves_Selected_Tester()
+{
+    return (Tester_Family == Family_133) == (Selected_Capabilities().Family == Family_133);
+}
+
 int32_t Divisor(Family_Backend::Timebase* timebase, int32_t period, bool fast_clock)
 {
     return Has_Sequencer() ? timebase(Selected_Capabilities(), period, fast_clock) : Nominal_Divisor;
@@ -88,13 +94,15 @@ bool Family_Serves_Selected_Tester()
     // is only told to the host (the run's reference) or is a request that every tester takes (a reset between runs).
     const Family_Backend& chosen = Selected_Backend();
     const Family_Backend& own = Backend_Of(Selected_Capabilities().Family);
-    return chosen.timebase == own.timebase && chosen.set_up_header == own.set_up_header &&
-           chosen.set_up_low_resistance == own.set_up_low_resistance && chosen.decode_status == own.decode_status;
+    return Sequencer_Serves_Selected_Tester() && chosen.timebase == own.timebase &&
+           chosen.set_up_header == own.set_up_header && chosen.set_up_low_resistance == own.set_up_low_resistance &&
+           chosen.decode_status == own.decode_status;
 }
 
 bool Output_Timebase_Serves_Selected_Tester()
 {
-    return Output_Timebase_Of(Selected_Backend()) == Output_Timebase_Of(Backend_Of(Selected_Capabilities().Family));
+    return Sequencer_Serves_Selected_Tester() &&
+           Output_Timebase_Of(Selected_Backend()) == Output_Timebase_Of(Backend_Of(Selected_Capabilities().Family));
 }
 
 bool Continue_Command_Serves_Selected_Tester()

@@ -181,5 +181,28 @@ TEST_F(Family_Dispatch, ATesterThatTheStartUpTurnedToIsMeasuredWhereTheFamilyRou
     }
 }
 
+// The start-up stops at the sensor tester, whose family is in none of the lists of the family routines, as family 50
+// is not either. Their routines are alike, but the sensor tester has no sequencer: nothing is downloaded to it.
+TEST_F(Family_Dispatch, TheSensorTesterIsRefusedTheTasksOfAFamilyWithASequencer)
+{
+    Start_Afresh();
+    Plug_Model(Model_Of_Family(50));
+    tester = &Plug_Tester(0xFE03, 1);
+    sequencer = &tester->Fit<sim::Sequencer>(sim::Sample::Capacitor(100 * pF));
+    Select(0);
+    ASSERT_TRUE(Initialize_QMB_Gizmot_USB_Interface());
+    ASSERT_EQ(What_Is_Tester_ID(), 0xFE03);
+    world.log.clear();
+
+    EXPECT_EQ(Measure(Task_Kind::Hysteresis).common.Error_Code, 48);
+    auto output = New_Request<DC_Bias_Request>();
+    output->DC_Level = Voltage(1);
+    ASSERT_EQ(External_Tester_IO_Control(Tester_IOCTL_DC_Bias, output.get()), 1);
+    EXPECT_EQ(output->Common.Error_Code, 48);
+    Cancel_LRN_Waveform_or_Bias();
+    EXPECT_THAT(sequencer->runs, IsEmpty());
+    EXPECT_THAT(Take(Event::USB), Not(Contains(StartsWith("OUT 10 ")))); // No task downloaded.
+}
+
 } // namespace
 } // namespace qmb::test
