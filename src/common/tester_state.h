@@ -1,6 +1,6 @@
 // What the library has learnt of the selected tester beyond its index: its family words and the caches that its
 // selection fills. Each group is declared together with a Tester_State, so that a turn to another tester can put in
-// their place what is known of that one, and put the selected tester's back afterwards (tester/tester_turn.h).
+// their place what is known of that one, and put the selected tester's back afterwards (tester/tester_record.h).
 #pragma once
 
 #include <functional>
