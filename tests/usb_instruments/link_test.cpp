@@ -113,6 +113,30 @@ TEST_F(Link, A_Reset_Never_Takes_A_Late_Calibration_Page_For_The_Next)
     EXPECT_EQ(record.Calibration_Word, 300U);
 }
 
+// A write whose handshake was lost may have been taken: made again, it brings a second reply. The first page's second
+// reply, left in the pipe, would be read as the second page, and a sensor's first piece as its second.
+TEST_F(Link, The_Second_Reply_To_A_Write_Made_Again_Passes_For_No_Later_Reply)
+{
+    const auto lose_the_handshake_of = [this](const std::string& packet) {
+        world.loses_reply = [packet, lost = false](const Event& event) mutable {
+            return event.kind == Event::Bulk_Out && event.Text().starts_with("BULK OUT 01: " + packet) &&
+                   !std::exchange(lost, true);
+        };
+    };
+    lose_the_handshake_of("C8 20 08");
+    List();
+    world.loses_reply = nullptr;
+    EXPECT_THAT(record.Calibration_Temperatures, ElementsAre(-40, 200, 210));
+    EXPECT_EQ(record.Calibration_Word, 300U);
+
+    const std::string answer = "serial 1234 fwVer 2.1 modelCode D-Dx " + std::string(60, 'x');
+    chamber.sensor.answers["/getConfig"] = answer;
+    lose_the_handshake_of("CB 3C");
+    EXPECT_EQ(Thermex_77TX_Get_Philtec_Config(), 0);
+    world.loses_reply = nullptr;
+    EXPECT_EQ(record.IO.Text, answer);
+}
+
 // A status whose every reply came too late leaves four of them in the pipe. The set point after it passes over them
 // by their echo, where it would take the first for its own and read the old set point from it.
 TEST_F(Link, A_Reply_That_Echoes_Another_Command_Is_Passed_Over)

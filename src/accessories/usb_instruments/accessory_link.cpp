@@ -49,18 +49,24 @@ void Accessory_Link::Open(const std::string& path)
 
 Error::Code Accessory_Link::Send(Accessory_Packet command, Repeatable repeatable)
 {
+    unanswered_ = 0;
+    return Write(std::move(command), repeatable);
+}
+
+Error::Code Accessory_Link::Write(Accessory_Packet command, Repeatable repeatable)
+{
     if (open_error_ != Error::None)
         return open_error_;
     // A command cut short would be carried out with other arguments.
     if (!out_ || command.size() > out_->max_packet_size)
         return kind_.write_failed;
     command.resize(out_->max_packet_size);
-    unsure_writes_ = 0;
     for (int tries = repeatable == Repeatable::Yes ? Tries : 1; tries > 0; --tries) {
+        // A write whose handshake was lost may have been taken all the same, and so bring a reply.
+        ++unanswered_;
         const platform::Usb_Device::Transferred sent = device_->Write_Pipe(out_->id, command, timeout_);
         if (sent)
             return *sent == command.size() ? Error::None : kind_.write_failed;
-        ++unsure_writes_;
     }
     return kind_.write_failed;
 }
@@ -80,8 +86,15 @@ Accessory_Packet Accessory_Link::Receive(uint8_t code, std::chrono::milliseconds
 {
     for (int late = 0; late <= Most_Late_Replies; ++late) {
         Accessory_Packet packet = Read_Packet(late == 0 ? delay : 0ms);
-        if (packet.empty() || packet.front() == code)
+        if (packet.empty())
             return packet;
+        if (packet.front() != code)
+            continue;
+        // Each write of the command made again may bring its own reply, late or behind this one. Each is taken now,
+        // so that none passes for the reply to the next command, which may be this one with other arguments.
+        Drain(unanswered_ - 1);
+        unanswered_ = 0;
+        return packet;
     }
     return {};
 }
@@ -95,20 +108,15 @@ void Accessory_Link::Drain(int most)
 
 Error::Code Accessory_Link::Exchange(const Accessory_Packet& command, Bytes reply, std::chrono::milliseconds delay)
 {
-    int unanswered = 0;
     for (int tries = 1; tries <= Tries; ++tries) {
-        // A repetition that does not go out still tells of the lost reply.
-        if (const Error::Code error = Send(command))
+        // A repetition that does not go out still tells of the lost reply. The replies given up on may come yet: the
+        // repetitions count with the first writes.
+        if (const Error::Code error = tries == 1 ? Send(command) : Write(command, Repeatable::Yes))
             return tries == 1 ? error : kind_.read_failed;
-        unanswered += unsure_writes_;
         const Accessory_Packet packet = Receive(command.front(), delay);
         if (packet.size() < reply.size())
             continue;
         std::copy_n(packet.begin(), reply.size(), reply.begin());
-        // A reply given up on may come yet, behind this one. Each is taken now, so that none passes for the reply to
-        // the next command, which may be this one with other arguments. So may the reply to a write whose handshake
-        // was lost although the instrument took it.
-        Drain(tries - 1 + unanswered);
         return Error::None;
     }
     return kind_.read_failed;

@@ -58,8 +58,8 @@ public:
     /// Fills the command up with zeros to a whole packet of the OUT pipe.
     Error::Code Send(Accessory_Packet command, Repeatable repeatable = Repeatable::Yes);
     /// The reply to the command `code`, after the time the instrument needs to make it: a packet of the IN pipe whose
-    /// first byte echoes the code. Replies to earlier commands that came late are passed over. Empty when the read
-    /// failed.
+    /// first byte echoes the code. Replies to earlier commands that came late are passed over, and those that the
+    /// command's repeated writes bring behind it are taken. Empty when the read failed.
     Accessory_Packet Receive(uint8_t code, std::chrono::milliseconds delay = 0ms);
 
     /// Sends a command and reads its reply into a struct of bytes. A reply too short to fill it is a failed read. The
@@ -78,6 +78,8 @@ public:
 
 private:
     void Open(const std::string& path);
+    /// Send's writes, counted among the unanswered ones of the command.
+    Error::Code Write(Accessory_Packet command, Repeatable repeatable);
     Accessory_Packet Read_Packet(std::chrono::milliseconds delay);
     /// Reads and drops up to `most` packets, until a read finds none.
     void Drain(int most);
@@ -89,9 +91,8 @@ private:
     std::unique_ptr<platform::Usb_Device> device_;
     std::optional<platform::Usb_Pipe> in_;
     std::optional<platform::Usb_Pipe> out_;
-    /// The writes of the last Send that seemed to fail: each may have been taken all the same, and then its reply
-    /// comes too.
-    int unsure_writes_ = 0;
+    /// The writes of the last command sent whose replies no read has taken: each may bring one.
+    int unanswered_ = 0;
 };
 
 template <typename Range>
