@@ -58,6 +58,10 @@ void Largest_Hysteresis(benchmark::State& state)
     static Tester_List testers{};
     Get_Total_Tester_List(&testers);
     Assign_Tester_Index(0, 0);
+    // The replayed tester holds no calibration, so its records say that it has none: its defaults are its own.
+    Tester_Capability_Record& record = *What_Is_Tester_USD();
+    record.Has_ADC_Scale = record.Has_ADC_Offsets = record.Has_Drive_DAC_Correction = record.Has_CSense_Offsets = 0;
+    Recall_Calibration_Values_from_EEPROM();
     Clock_Info_Record clock{};
     External_Tester_IO_Control(Tester_IOCTL_Clock_Info, &clock);
 
