@@ -33,7 +33,6 @@ void TCP_Stream(benchmark::State& state)
 
     // An REV-500 does not wait for the host, so the ring must hold all that this sender can get ahead.
     Session<Model> session(Transport::TCP, Frames);
-    const Bytes stream = session.Record(Packets);
     std::vector<typename Model::Sample> samples(Frames * Model::Samples_Per_Frame);
 
     Streaming_Controller bare_device(Model::Format, Transport::TCP, "127.0.0.3");
@@ -44,14 +43,21 @@ void TCP_Stream(benchmark::State& state)
 
     std::vector<double> library;
     std::vector<double> floor;
+    size_t stream_size = 0;
+    uint64_t first_sample = 0; // The controller's signal goes on from one run to the next.
     for (auto _ : state) {
+        // A start switches an RAZ-E-110's stream off and on, so that it streams under a new ID: the packets are made
+        // after it.
         session.Start();
+        const Bytes stream = session.Record(Packets);
+        stream_size = stream.size();
         std::ranges::fill(samples, 0);
         library.push_back(Seconds_For([&] {
             const std::jthread sender([&] { session.device.Send(stream); });
             session.Take_All(samples, Block_Size / Model::Frame_Size);
         }));
-        Expect(session.Is_Signal(samples), "a TCP stream delivers every sample");
+        Expect(session.Is_Signal(samples, first_sample), "a TCP stream delivers every sample");
+        first_sample += samples.size();
 
         floor.push_back(Seconds_For([&] {
             const std::jthread sender([&] { bare_device.Send(stream); });
@@ -59,7 +65,7 @@ void TCP_Stream(benchmark::State& state)
                 left -= socket.read_some(boost::asio::buffer(block));
         }));
     }
-    Compare(state, stream.size(), library, floor, 0.40);
+    Compare(state, stream_size, library, floor, 0.40);
 }
 
 /// A signal channel out of the last read, against a plain copy of that read's frames.
