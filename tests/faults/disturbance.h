@@ -22,33 +22,31 @@ enum class Fault {
     Late_Reply,     ///< A bulk read gives up, and its reply comes after, for the next read to take.
 };
 
-inline std::string Describe(Fault fault, size_t victim, const Event& transfer)
+/// How the fault went, for the log of a sweep; the output sweep also draws its sample of victims from this text.
+constexpr const char* How(Fault fault)
 {
-    const char* how = "";
     switch (fault) {
     case Fault::Fails_For_Good:
-        how = "failing for good";
-        break;
+        return "failing for good";
     case Fault::Unplugged:
-        how = "unplugged";
-        break;
+        return "unplugged";
     case Fault::Glitch:
-        how = "failing once";
-        break;
+        return "failing once";
     case Fault::Answer_Lost:
-        how = "losing its answer after the device acted";
-        break;
+        return "losing its answer after the device acted";
     case Fault::Two_In_A_Row:
-        how = "failing twice in a row";
-        break;
+        return "failing twice in a row";
     case Fault::Three_In_A_Row:
-        how = "failing three in a row";
-        break;
+        return "failing three in a row";
     case Fault::Late_Reply:
-        how = "giving its reply late";
-        break;
+        return "giving its reply late";
     }
-    return std::string(how) + " at transfer " + std::to_string(victim) + ", " + transfer.Text();
+    return "";
+}
+
+inline std::string Describe(Fault fault, size_t victim, const Event& transfer)
+{
+    return std::string(How(fault)) + " at transfer " + std::to_string(victim) + ", " + transfer.Text();
 }
 
 /// The USB transfers among the events.

@@ -82,7 +82,6 @@ struct Scenario {
 
 struct Fault_Kind {
     Fault fault;
-    const char* how;
     /// For a fault that passes: the transfers that fail, from the victim on, whatever their device. 0 for one that
     /// lasts.
     size_t failing;
@@ -92,20 +91,15 @@ struct Fault_Kind {
 
 // clang-format off
 constexpr Fault_Kind Fault_Kinds[] = {
-    // fault                    how                          failing  sampled
-    {Fault::Fails_For_Good,     "failing for good",          0,       false},
-    {Fault::Unplugged,          "unplugged",                 0,       false},
-    {Fault::Glitch,             "failing once",              1,       false},
-    {Fault::Two_In_A_Row,       "failing twice in a row",    2,       true},
-    {Fault::Three_In_A_Row,     "failing three in a row",    3,       true},
-    {Fault::Late_Reply,         "giving its reply late",     1,       true},
+    // fault                    failing  sampled
+    {Fault::Fails_For_Good,     0,       false},
+    {Fault::Unplugged,          0,       false},
+    {Fault::Glitch,             1,       false},
+    {Fault::Two_In_A_Row,       2,       true},
+    {Fault::Three_In_A_Row,     3,       true},
+    {Fault::Late_Reply,         1,       true},
 };
 // clang-format on
-
-std::string Describe(const Fault_Kind& kind, size_t victim, const Event& transfer)
-{
-    return std::string(kind.how) + " at transfer " + std::to_string(victim) + ", " + transfer.Text();
-}
 
 /// A reply can come late only to a read of a bulk pipe: a control transfer ends with its status stage.
 bool Applies(const Fault_Kind& kind, const Event& transfer)
@@ -136,7 +130,7 @@ std::vector<bool> Victims(const Fault_Kind& kind, const std::vector<Event>& tran
     size_t count = applicable.size();
     if (kind.sampled && count > Most_Sampled_Victims) {
         uint32_t seed = 2166136261U; // FNV-1a
-        for (const std::string_view text : {std::string_view(kind.how), call})
+        for (const std::string_view text : {std::string_view(How(kind.fault)), call})
             for (const char letter : text)
                 seed = (seed ^ static_cast<uint8_t>(letter)) * 16777619U;
         std::mt19937 draw(seed);
@@ -154,7 +148,8 @@ std::string Count_Of(const std::vector<std::vector<bool>>& victims)
 {
     std::string text = "disturbed";
     for (size_t k = 0; k < victims.size(); ++k)
-        text += (k == 0 ? " " : ", ") + std::to_string(std::ranges::count(victims[k], true)) + " " + Fault_Kinds[k].how;
+        text += (k == 0 ? " " : ", ") + std::to_string(std::ranges::count(victims[k], true)) + " " +
+                How(Fault_Kinds[k].fault);
     return text;
 }
 
@@ -537,7 +532,7 @@ void Sweep::Sweep_Unload()
         for (size_t k = 0; k < std::size(Fault_Kinds); ++k) {
             if (!victims[k][victim])
                 continue;
-            const std::string what = Describe(Fault_Kinds[k], victim, transfers[victim]);
+            const std::string what = Describe(Fault_Kinds[k].fault, victim, transfers[victim]);
             SCOPED_TRACE(what);
             Arrange_For_Unload();
             Disturb(Fault_Kinds[k], victim);
@@ -616,7 +611,7 @@ void Sweep::Run_Sweep()
             if (!victims[k][victim])
                 continue;
             const Fault fault = Fault_Kinds[k].fault;
-            const std::string what = Describe(Fault_Kinds[k], victim, transfers[victim]);
+            const std::string what = Describe(Fault_Kinds[k].fault, victim, transfers[victim]);
             SCOPED_TRACE(what);
             world.log.clear();
             const Answer answer = Call("the disturbed call", std::pair{Fault_Kinds[k], victim});
