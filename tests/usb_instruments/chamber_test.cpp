@@ -367,6 +367,39 @@ TEST_F(Chamber, Values_That_Would_Wrap_Are_Neither_Sent_Nor_Stored)
     EXPECT_THAT(Take_Exchanges(), ElementsAre("C0 00 00 0C", "read"));
 }
 
+// A call leaves in the record the failure that it returns, a refusal that sent nothing as well. Storing the gains sends
+// nothing, so it gives back the last error as the call before left it.
+TEST_F(Chamber, A_Refused_Set_Point_Or_Gain_Is_Left_As_The_Last_Error)
+{
+    Start();
+    const std::array good{30.0, 0.07, 0.5};
+    const std::array bad{16384.0, 1.0, 1.0};
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t error;
+    } refusals[] = {
+        {"too cold", [] { return Thermex_77TX_Set_Temperature(-273.1); }, 148},
+        {"too hot", [] { return Thermex_77TX_Set_Temperature(16111.0); }, 147},
+        {"a gain that does not fit",
+         [&] {
+             record.Ki = -1;
+             const int32_t error = Thermex_77TX_Set_Temperature(50);
+             record.Ki = good[1];
+             return error;
+         },
+         155},
+        {"gains that do not fit", [&] { return Thermex_77TX_Set_KpKiKd(&bad[0], &bad[1], &bad[2]); }, 155},
+        {"no gains", [] { return Thermex_77TX_Set_KpKiKd(nullptr, nullptr, nullptr); }, 155},
+    };
+    for (const auto& [what, call, error] : refusals) {
+        ASSERT_EQ(Thermex_77TX_Read_Status(&copy), 0);
+        EXPECT_EQ(call(), error) << what;
+        EXPECT_EQ(record.Status.Last_Error, error) << what;
+        EXPECT_EQ(Thermex_77TX_Set_KpKiKd(&good[0], &good[1], &good[2]), error) << what;
+    }
+}
+
 TEST_F(Chamber, A_Status_Gives_The_First_Error_That_It_Reports_With_A_Box)
 {
     Start();
@@ -671,6 +704,18 @@ TEST_F(Chamber, Refuses_Commands_While_Absent_Or_Not_Initialised)
     world.log.clear();
     for (const auto& command : Commands_That_Need_Initialising) {
         EXPECT_EQ(command(), 177);
+        EXPECT_THAT(Take_Exchanges(), ElementsAre("warning : The Thermex 77TX is not initialized."));
+    }
+
+    // The stage is refused before the arguments are looked at.
+    const std::function<int32_t()> with_arguments_that_cannot_be_sent[] = {
+        [] { return Thermex_77TX_Set_Temperature(-300); },
+        [] { return Thermex_77TX_Motor_Move(-1, 0, 1); },
+        [] { return Thermex_77TX_Set_Philtec_Offset(Not_A_Number); },
+    };
+    for (const auto& command : with_arguments_that_cannot_be_sent) {
+        EXPECT_EQ(command(), 177);
+        EXPECT_EQ(record.Status.Last_Error, 177);
         EXPECT_THAT(Take_Exchanges(), ElementsAre("warning : The Thermex 77TX is not initialized."));
     }
 }

@@ -26,8 +26,10 @@ TEST_F(E31_Fixture, Works_Once_The_Host_Marks_It_Present_And_A_Status_Says_Initi
     EXPECT_EQ(KVT_7786_Read_Status(&copy), 150);
     record.Present = 1;
     EXPECT_EQ(KVT_7786_Motor_Move(1, 0, 0), 177);
+    EXPECT_EQ(KVT_7786_Motor_Move(40001, 0, 1), 177) << "the stage is refused before the steps are counted";
     EXPECT_EQ(KVT_7786_Write_To_LCD(0, "x"), 177);
     EXPECT_THAT(Take_Exchanges(), ElementsAre("warning : The KV 7786 Dual E31 is not initialized.",
+                                              "warning : The KV 7786 Dual E31 is not initialized.",
                                               "warning : The KVT 7786 Dual E31 Test Fixture is not initialized."));
 
     EXPECT_EQ(KVT_7786_Read_Status(&copy), 0);

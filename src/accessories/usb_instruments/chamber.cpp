@@ -88,8 +88,6 @@ Error::Code Switch_Heater_Off(Stage& stage)
 
 Error::Code Set_Temperature(Stage& stage, double celsius)
 {
-    if (const Error::Code error = stage.Require_Initialised())
-        return error;
     if (celsius == Heater_Off_Celsius)
         return Switch_Heater_Off(stage);
     if (const Error::Code error = Check_Temperature(celsius))
@@ -99,14 +97,16 @@ Error::Code Set_Temperature(Stage& stage, double celsius)
     return gains ? Send_Set_Point(stage, celsius, *gains) : Error::Chamber_Invalid_Command;
 }
 
-Error::Code Set_Gains(const double* kp, const double* ki, const double* kd)
+/// The gains go out with the next set point. Storing them sends nothing, so the call gives back the last error as the
+/// calls before left it.
+Error::Code Set_Gains(const Stage& stage, const double* kp, const double* ki, const double* kd)
 {
     if (kp == nullptr || ki == nullptr || kd == nullptr || !Encode_Gains(*kp, *ki, *kd))
         return Error::Chamber_Invalid_Command;
     Chamber.Kp = *kp;
     Chamber.Ki = *ki;
     Chamber.Kd = *kd;
-    return static_cast<Error::Code>(Chamber.Status.Last_Error);
+    return stage.Last_Error();
 }
 
 // ---- The chamber as a stage
@@ -143,6 +143,12 @@ int32_t Chamber_Export(Body body) noexcept
     return Accessory_Export([&] { return The_Chamber().Run(body); });
 }
 
+template <typename Body>
+int32_t Chamber_Export(Stage_Command command, Body body) noexcept
+{
+    return Accessory_Export([&] { return The_Chamber().Run(command, body); });
+}
+
 // ---- Motor
 
 // A longer move is made in sixteenths of a step, at sixteen times the rate.
@@ -176,10 +182,8 @@ enum class Without_Speed {
 Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t mode,
                        Without_Speed without_speed = Without_Speed::Refused)
 {
-    if (const Error::Code error = stage.Require_Initialised())
-        return error;
     if (steps < 0)
-        return stage.Refuse(Error::Chamber_Step_Count);
+        return Error::Chamber_Step_Count;
 
     const bool microsteps = steps > Most_Whole_Steps;
     const uint8_t flags = (microsteps ? Motor_Microsteps : 0) | (mode == Counted_Mode ? Motor_Mode_1_Flags : 0);
@@ -258,12 +262,12 @@ Error::Code Write_Calibration(Stage& stage)
 {
     // The pages would be written from the defaults, over what the chamber holds.
     if (!Calibration_Read)
-        return stage.Refuse(Error::Chamber_Write_Failed);
+        return Error::Chamber_Write_Failed;
     Stage_Calibration_Settings settings{};
     for (size_t index = 0; index < std::size(settings.temperatures); ++index) {
         const double celsius = Chamber.Calibration_Temperatures[index];
         if (const Error::Code error = Check_Temperature(celsius))
-            return stage.Refuse(error);
+            return error;
         Store_LE<2>(settings.temperatures[index], 0, static_cast<uint16_t>(Counts_Of(celsius)));
     }
     return stage.Write_Calibration(settings);
@@ -403,7 +407,8 @@ int32_t QMB_CALL Thermex_77TX_Set_Temperature(double celsius)
     return Accessory_Export([&] {
         if (celsius == Heater_Off_Celsius && Chamber_Found && Chamber.Present == 0)
             return The_Chamber().Reach(Switch_Heater_Off, Stage_Box::Shown);
-        return The_Chamber().Run([&](Stage& stage) { return Set_Temperature(stage, celsius); });
+        return The_Chamber().Run(Stage_Commands::Set_Point,
+                                 [&](Stage& stage) { return Set_Temperature(stage, celsius); });
     });
 }
 
@@ -414,22 +419,23 @@ int32_t QMB_CALL Thermex_77TX_Heater_Off()
 
 int32_t QMB_CALL Thermex_77TX_Set_KpKiKd(const double* kp, const double* ki, const double* kd)
 {
-    return Chamber_Export([&](Stage&) { return Set_Gains(kp, ki, kd); });
+    return Chamber_Export([&](const Stage& stage) { return Set_Gains(stage, kp, ki, kd); });
 }
 
 int32_t QMB_CALL Thermex_77TX_Motor_Move(int32_t steps, int32_t direction, int32_t mode)
 {
-    return Chamber_Export([&](Stage& stage) { return Move_Motor(stage, steps, direction, mode); });
+    return Chamber_Export(Stage_Commands::Move,
+                          [&](Stage& stage) { return Move_Motor(stage, steps, direction, mode); });
 }
 
 int32_t QMB_CALL Thermex_77TX_Motor_Extend()
 {
-    return Chamber_Export([](Stage& stage) { return Travel(stage, Extend); });
+    return Chamber_Export(Stage_Commands::Move, [](Stage& stage) { return Travel(stage, Extend); });
 }
 
 int32_t QMB_CALL Thermex_77TX_Motor_Retract()
 {
-    return Chamber_Export([](Stage& stage) { return Travel(stage, Retract); });
+    return Chamber_Export(Stage_Commands::Move, [](Stage& stage) { return Travel(stage, Retract); });
 }
 
 int32_t QMB_CALL Thermex_77TX_Motor_Stop()

@@ -18,6 +18,7 @@ constexpr Stage_Error_Bit Error_Bits[] = {
 
 constexpr Stage_Model Model{.interface_guid = KVT_7786_TF_Interface_Guid,
                             .not_initialised_message = "The KVT 7786 Dual E31 Test Fixture is not initialized.",
+                            .not_initialised_to_move = "The KV 7786 Dual E31 is not initialized.",
                             .error_message = "The KVT 7786 Dual E31 Test Fixture has an error.",
                             .error_bits = Error_Bits};
 
@@ -34,12 +35,16 @@ int32_t Fixture_Export(Body body) noexcept
     return Accessory_Export([&] { return The_Fixture().Run(body); });
 }
 
+template <typename Body>
+int32_t Fixture_Export(Stage_Command command, Body body) noexcept
+{
+    return Accessory_Export([&] { return The_Fixture().Run(command, body); });
+}
+
 Error::Code Move_Motor(Stage& stage, int32_t steps, int32_t direction, int32_t mode)
 {
-    if (const Error::Code error = stage.Require_Initialised("The KV 7786 Dual E31 is not initialized."))
-        return error;
     if (steps < 1 || steps > Most_Steps)
-        return stage.Refuse(Error::Chamber_Step_Count);
+        return Error::Chamber_Step_Count;
     return stage.Move_Motor(direction, mode != 0 ? Motor_Mode_1_Flags : 0, static_cast<uint16_t>(steps));
 }
 
@@ -60,7 +65,8 @@ int32_t QMB_CALL KVT_7786_Read_Status(KVT_7786_TF_Record* copy)
 
 int32_t QMB_CALL KVT_7786_Motor_Move(int32_t steps, int32_t direction, int32_t mode)
 {
-    return Fixture_Export([&](Stage& stage) { return Move_Motor(stage, steps, direction, mode); });
+    return Fixture_Export(Stage_Commands::Move,
+                          [&](Stage& stage) { return Move_Motor(stage, steps, direction, mode); });
 }
 
 int32_t QMB_CALL KVT_7786_Motor_Stop()

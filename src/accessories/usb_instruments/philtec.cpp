@@ -58,7 +58,7 @@ Error::Code Get_Philtec_Config(Stage& stage, Philtec_Sensor_Record& sensor,
     if (std::ranges::find(accepted_models, Text_In(sensor.Model)) != accepted_models.end())
         return Error::None;
     stage.Mark_Absent();
-    return stage.Refuse(Error::Philtec_Unknown_Model);
+    return Error::Philtec_Unknown_Model;
 }
 
 Error::Code Get_Philtec_Target(Stage& stage, Philtec_Sensor_Record& sensor, std::string_view gain_keyword)
@@ -83,7 +83,7 @@ Error::Code Set_Philtec_Volts(Stage& stage, std::string_view command, double vol
     const auto [end, overflow] =
         std::to_chars(&text[start], text.data() + text.size(), volts, std::chars_format::fixed, Volt_Decimals);
     if (!std::isfinite(volts) || overflow != std::errc{})
-        return stage.Refuse(Error::Chamber_Invalid_Command);
+        return Error::Chamber_Invalid_Command;
     return stage.Ask_Sensor({text.data(), end}, Sensor_Work::Setting);
 }
 

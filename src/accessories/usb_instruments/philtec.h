@@ -29,12 +29,7 @@ Error::Code Set_Philtec_Volts(Stage& stage, std::string_view command, double vol
 template <typename Body>
 int32_t Philtec_Export(Stage stage, Body body) noexcept
 {
-    return Accessory_Export([&] {
-        return stage.Run([&](Stage&) {
-            const Error::Code error = stage.Require_Initialised();
-            return error != Error::None ? error : body(stage);
-        });
-    });
+    return Accessory_Export([&] { return stage.Run(Stage_Commands::Sensor_Command, body); });
 }
 
 } // namespace qmb

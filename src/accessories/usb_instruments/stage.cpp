@@ -56,19 +56,16 @@ struct Calibration_Blocks {
 
 void Stage::End(Error::Code result)
 {
-    if (last_outcome_)
-        status_.Last_Error = result != Error::None ? result : *last_outcome_;
+    if (result != Error::None)
+        status_.Last_Error = result;
+    else if (last_outcome_)
+        status_.Last_Error = *last_outcome_;
 }
 
 Error::Code Stage::Note(Error::Code outcome)
 {
     last_outcome_ = outcome;
     return outcome;
-}
-
-Error::Code Stage::Refuse(Error::Code error)
-{
-    return Note(error);
 }
 
 void Stage::Warn(const char* message)
@@ -83,13 +80,15 @@ void Stage::Show_Warning()
         platform::Show_Message(std::exchange(warning_, nullptr), nullptr, platform::Icon::Warning);
 }
 
-Error::Code Stage::Require_Initialised(const char* message)
+Error::Code Stage::Gate(Stage_Command command)
 {
     // A status sets both; a host that marks the fixture itself may set either.
-    if (initialised_unread_ || io_.Initialised != 0 || (status_.Status_Byte & Initialised) != 0)
+    if (!command.needs_initialised || initialised_unread_ || io_.Initialised != 0 ||
+        (status_.Status_Byte & Initialised) != 0)
         return Error::None;
-    Warn(message != nullptr ? message : model_.not_initialised_message);
-    return Refuse(Error::Chamber_Not_Initialized);
+    const bool move = command.code == Stage_Commands::Move.code && model_.not_initialised_to_move != nullptr;
+    Warn(move ? model_.not_initialised_to_move : model_.not_initialised_message);
+    return Error::Chamber_Not_Initialized;
 }
 
 Accessory_Link Stage::Link() const
@@ -121,9 +120,9 @@ Error::Code Stage::Identify()
 Error::Code Stage::Send(Stage_Command command, const Accessory_Packet& arguments, Repeatable repeatable)
 {
     Accessory_Link link = Link();
-    if (link.Open_Error() == Error::None && command.needs_initialised)
-        if (const Error::Code error = Require_Initialised())
-            return error;
+    if (link.Open_Error() == Error::None)
+        if (const Error::Code error = Gate(command))
+            return Note(error);
     return Note(link.Send(Begin(command.code, arguments), repeatable));
 }
 
@@ -245,7 +244,7 @@ Error::Code Stage::Stop_Motor()
 Error::Code Stage::Write_To_LCD(int32_t line, const char* text)
 {
     if (text == nullptr)
-        return Refuse(Error::Chamber_Invalid_Command);
+        return Error::Chamber_Invalid_Command;
     uint8_t length = 0;
     while (length < LCD_Width && text[length] != '\0')
         ++length;

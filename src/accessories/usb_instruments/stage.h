@@ -2,7 +2,8 @@
 // a probe, a display, a calibration memory and a displacement sensor behind an RS232 port.
 //
 // A call of the host's makes one Stage. Each of its steps returns its own result, and the export returns what its
-// steps returned. The record's last error is written once, as the call ends, by the rule in Stage::End.
+// steps returned. The record's last error is written once, as the call ends, by the rule in Stage::End. Whether the
+// stage must be initialised is a column of the command, checked by Stage::Gate alone.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace qmb {
 
-/// A row of the table of commands, for those that are sent without a reply.
+/// A row of the table of commands: its code, and whether a stage that is not initialised refuses it (177).
 struct Stage_Command {
     uint8_t code;
     bool needs_initialised;
@@ -21,16 +22,22 @@ struct Stage_Command {
 
 // clang-format off
 namespace Stage_Commands {
-//                                       code  needs initialised
-inline constexpr Stage_Command Motor_Enable {0xA0, true};
-inline constexpr Stage_Command Motor_Setup  {0xA1, true};
-inline constexpr Stage_Command Move         {0xA2, true};
-inline constexpr Stage_Command Stop         {0xA4, true};
-inline constexpr Stage_Command LCD          {0xA5, true};
-inline constexpr Stage_Command Motor_Speed  {0xA7, true};
-inline constexpr Stage_Command Initialise   {0xA8, false};
-inline constexpr Stage_Command Serial_Send  {0xAA, false};
-inline constexpr Stage_Command Digital_Reads{0xAE, true};
+//                                        code                    needs initialised
+inline constexpr Stage_Command Motor_Enable  {0xA0,                   true};
+inline constexpr Stage_Command Motor_Setup   {0xA1,                   true};
+inline constexpr Stage_Command Move          {0xA2,                   true};
+inline constexpr Stage_Command Stop          {0xA4,                   true};
+inline constexpr Stage_Command LCD           {0xA5,                   true};
+inline constexpr Stage_Command Motor_Speed   {0xA7,                   true};
+inline constexpr Stage_Command Initialise    {0xA8,                   false};
+inline constexpr Stage_Command Serial_Send   {0xAA,                   false};
+inline constexpr Stage_Command Digital_Reads {0xAE,                   true};
+/// Gates the host's set points, and its switching off of the heater while the record says present. The reset's
+/// switching off, and that of a chamber marked absent by its sensor, are sent whatever the record says.
+inline constexpr Stage_Command Set_Point     {Accessory_Set_Command,  true};
+/// A text command of the host's for the sensor, which goes out as Serial_Send. The reset asks the sensor before it
+/// has initialised the chamber.
+inline constexpr Stage_Command Sensor_Command{0xAA,                   true};
 } // namespace Stage_Commands
 // clang-format on
 
@@ -64,6 +71,8 @@ struct Stage_Error_Bit {
 struct Stage_Model {
     std::string_view interface_guid;
     const char* not_initialised_message;
+    /// Null where a move is refused in the same words as any other command.
+    const char* not_initialised_to_move = nullptr;
     const char* error_message;
     /// In order of precedence.
     std::span<const Stage_Error_Bit> error_bits;
@@ -113,14 +122,18 @@ public:
     {
     }
 
-    /// A call of an export: `body` runs if the record says that the stage is present (else 150). Then the call ends
-    /// (End), `report` reads the finished record, and last the box is shown, so that no heater or motor waits for the
-    /// user.
+    /// A call of an export: `body` runs if the record says that the stage is present (else 150), and if the stage
+    /// takes `command`, the one that the host calls the export for (else 177): the stage is refused before the export
+    /// looks at its arguments. Then the call ends (End), `report` reads the finished record, and last the box is shown,
+    /// so that no heater or motor waits for the user. An export without `command` meets the gate of each command that
+    /// it sends, once the stage is open.
     template <typename Body, typename Report>
-    Error::Code Run(Body body, Report report)
+    Error::Code Run(std::optional<Stage_Command> command, Body body, Report report)
     {
         const bool present = present_ != 0;
-        const Error::Code result = present ? body(*this) : Refuse(Error::Chamber_Not_Attached);
+        Error::Code result = !present ? Error::Chamber_Not_Attached : command ? Gate(*command) : Error::None;
+        if (result == Error::None)
+            result = body(*this);
         End(result);
         if (present)
             report();
@@ -129,9 +142,15 @@ public:
     }
 
     template <typename Body>
+    Error::Code Run(Stage_Command command, Body body)
+    {
+        return Run(command, body, [] {});
+    }
+
+    template <typename Body>
     Error::Code Run(Body body)
     {
-        return Run(body, [] {});
+        return Run(std::nullopt, body, [] {});
     }
 
     /// A call that reaches the stage whatever its record says: the reset, which finds out, the heater's switching off
@@ -146,19 +165,16 @@ public:
         return result;
     }
 
-    /// A refusal of the engine's (150, 177, or an argument that it cannot send). It counts as the call's command, and
-    /// so it is left as the last error.
-    Error::Code Refuse(Error::Code error);
     void Mark_Absent() { present_ = 0; }
-    /// `message` replaces the model's own.
-    Error::Code Require_Initialised(const char* message = nullptr);
+    /// What the record holds from the calls before, until this one ends.
+    [[nodiscard]] Error::Code Last_Error() const { return static_cast<Error::Code>(status_.Last_Error); }
     /// For a reset that has told the stage to initialise: until a status of the call has been read, the stage is taken
     /// as initialised, rather than as not initialised by a status bit that was cleared or read before.
     void Take_As_Initialised_Until_A_Status() { initialised_unread_ = true; }
 
     /// Fills in the record's presence and device version.
     Error::Code Identify();
-    /// A command without a reply. A stage that cannot be opened gives that failure before one that is not initialised.
+    /// A command without a reply. A stage that cannot be opened gives that failure before the command's gate.
     Error::Code Send(Stage_Command command, const Accessory_Packet& arguments, Repeatable repeatable = Repeatable::Yes);
     Error::Code Send_Set_Point(const Accessory_Packet& arguments, Stage_Readings& reply);
 
@@ -199,12 +215,15 @@ private:
         int lost;
     };
 
-    /// Writes the record's last error, the one time that a call writes it: the call's failure, or else the outcome of
-    /// its last command. The protocol sets it with every command, and a status sets it to the error that the
-    /// stage reports of itself. A call that gave the stage no command leaves it as it was.
+    /// Writes the record's last error, the one time that a call writes it, by one rule for every call: a call that
+    /// fails leaves its failure, whether it sent anything or was refused before; a call that succeeds leaves the
+    /// outcome of its last command, as the protocol sets it with every command and a status sets it to the error that
+    /// the stage reports of itself; a call that neither fails nor gives the stage a command leaves it as it was.
     void End(Error::Code result);
-    /// Every command passes its outcome through here, refusals too.
+    /// Every command that the engine takes up passes its outcome through here, a command refused at its gate too.
     Error::Code Note(Error::Code outcome);
+    /// 177, with the model's box, when `command` needs the stage initialised and it is not.
+    Error::Code Gate(Stage_Command command);
     [[nodiscard]] Accessory_Link Link() const;
     void Warn(const char* message);
     void Show_Warning();
@@ -249,7 +268,7 @@ template <typename Record>
 Error::Code Copy_Stage_Status(Stage stage, const Record& record, Record* copy)
 {
     return stage.Run(
-        [&](Stage&) { return copy == nullptr ? stage.Refuse(Error::Chamber_Invalid_Command) : stage.Read_Status(); },
+        std::nullopt, [&](Stage&) { return copy == nullptr ? Error::Chamber_Invalid_Command : stage.Read_Status(); },
         [&] {
             if (copy != nullptr)
                 *copy = record;
