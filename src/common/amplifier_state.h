@@ -17,7 +17,8 @@ inline constexpr int32_t No_Amp_Range = -1;
 inline int32_t Current_Amp_Range_Index = Tester_Drive_Range;
 /// Gain of the external 200 V amplifier, 0 for none.
 inline int32_t External_Amp_Gain = 0;
-/// An amplifier is wired permanently into the drive. Written by Get_Accessory_Configuration.
+/// An amplifier is wired permanently into the drive. Decided by Find_First_Amplifier, when the host asks for the
+/// accessory configuration.
 inline bool HV_Interface_Detected = false;
 
 /// The host reads it in place.

@@ -3,24 +3,19 @@
 #include <optional>
 
 #include "accessories/amplifiers/amp_interface.h"
-#include "accessories/amplifiers/board_class.h"
+#include "accessories/amplifiers/amplifier_path.h"
+#include "accessories/amplifiers/board_records.h"
 #include "accessories/amplifiers/hv_interface.h"
-#include "accessories/bus/addresses.h"
 #include "common/amplifier_state.h"
 #include "common/host_options.h"
 #include "platform/host.h"
-#include "tester/i2c.h"
-#include "tester/models.h"
 
 namespace qmb {
 namespace {
 
-/// An amplifier that is wired permanently into the drive has no board to name it, so it is shown as this one.
-constexpr Amp_Board_ID_Record Permanent_Amplifier{.type = 2600, .route_count = 1, .revision = 1, .maximum_volts = 200};
-
 /// One board's share of the record, and the channel on which that board answers.
 struct Board_Entry {
-    int32_t channel;
+    const int32_t channel;
     int32_t& type;
     External_Amplifier_Board& board;
     External_Amplifier_Range (&ranges)[2];
@@ -75,34 +70,10 @@ int32_t Describe_Passive_Board(const Board_Entry& entry)
     return identity.type;
 }
 
-bool Is_Permanent_Amplifier(const Amp_Range_Record& range)
-{
-    return range.limit_volts >= 1 && range.limit_volts <= Permanent_Amplifier.maximum_volts &&
-           (Family_Is(Family_80, Family_90) || Has_Record_Per_Gain(range.kind));
-}
-
-/// Returns its class. The tester's own I2C path is tried first, and kept when anything answers on it.
-int32_t Find_First_Board()
-{
-    HV_Interface_Detected = false;
-    Use_Tester_I2C_Path = Family_Has_I2C_Amp_Path();
-    if (Use_Tester_I2C_Path) {
-        const int32_t board_class = Read_Amp_Board_Class(1).value;
-        if (board_class == Board_Class::Routed)
-            return board_class;
-        if (Probe_I2C_Address(Bus_Address::Range_Memory)) {
-            HV_Interface_Detected = Is_Permanent_Amplifier(Read_Amp_Range_Record(1, 1));
-            return HV_Interface_Detected ? Board_Class::Routed : board_class;
-        }
-        Use_Tester_I2C_Path = false;
-    }
-    return Read_Amp_Board_Class(1).value;
-}
-
 void Describe_First_Board(Accessory_Configuration_Record& record)
 {
     const Board_Entry entry(record, 0, 1);
-    entry.type = Find_First_Board();
+    entry.type = Find_First_Amplifier();
     platform::Sleep(1ms);
 
     std::optional<Amp_Board_ID_Record> identity;
@@ -114,21 +85,12 @@ void Describe_First_Board(Accessory_Configuration_Record& record)
     entry.type = Describe_Passive_Board(entry);
 }
 
-/// With the first board on the I2C path, the second may be on either channel of the older amplifier port.
 void Describe_Second_Board(Accessory_Configuration_Record& record)
 {
-    const bool first_on_i2c = Use_Tester_I2C_Path;
-    const auto restore_path = Override_Tester_I2C_Path(false);
-
-    Board_Entry entry(record, 1, first_on_i2c ? 1 : 2);
-    entry.type = Read_Amp_Board_Class(entry.channel).value;
-    if (first_on_i2c && entry.type != Board_Class::Routed) {
-        entry.type = Read_Amp_Board_Class(2).value;
-        if (entry.type == Board_Class::Routed) {
-            entry.channel = 2;
-            Use_Tester_I2C_Path = true;
-        }
-    }
+    const Amplifier_Place place = Find_Second_Amplifier();
+    const auto path = Override_Tester_I2C_Path(place.i2c_path);
+    const Board_Entry entry(record, 1, place.channel);
+    entry.type = place.board_class;
     platform::Sleep(1ms);
 
     std::optional<Amp_Board_ID_Record> identity;

@@ -5,7 +5,7 @@
 
 namespace qmb {
 
-/// Also decides Use_Tester_I2C_Path and HV_Interface_Detected.
+/// Also has the amplifiers decide afresh Use_Tester_I2C_Path and HV_Interface_Detected (Find_First_Amplifier).
 void Get_Accessory_Configuration(Accessory_Configuration_Record& record);
 
 } // namespace qmb
