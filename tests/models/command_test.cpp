@@ -2,7 +2,7 @@
 
 #include "common/drive_offset.h"
 #include "common/run_state.h"
-#include "tester/amp_interface.h"
+#include "tester/built_in_amp_interfaces.h"
 #include "tester/commands.h"
 #include "tester/oscilloscope.h"
 #include "tests/models/model_test.h"

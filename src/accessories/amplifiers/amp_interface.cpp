@@ -1,6 +1,6 @@
 #include "accessories/amplifiers/amp_interface.h"
 
-#include "tester/amp_interface.h"
+#include "tester/built_in_amp_interfaces.h"
 #include "tester/models.h"
 #include "tester/usb_link.h"
 

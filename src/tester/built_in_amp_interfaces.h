@@ -1,4 +1,4 @@
-// The amplifier interface of family 70, which is its test head, and the one built into family 120.
+// The amplifier interfaces built into a tester: family 70's, which is its test head, and family 120's.
 #pragma once
 
 #include <cstdint>

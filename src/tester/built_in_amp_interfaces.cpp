@@ -1,4 +1,4 @@
-#include "tester/amp_interface.h"
+#include "tester/built_in_amp_interfaces.h"
 
 #include <array>
 
