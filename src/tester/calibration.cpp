@@ -13,6 +13,7 @@
 #include "common/run_state.h"
 #include "tester/eeprom.h"
 #include "tester/models.h"
+#include "tester/waveform_mode.h"
 
 namespace qmb {
 namespace {
@@ -175,7 +176,7 @@ bool Read_CSense_Offsets(Values offsets)
     bool read = Read_Record(CSense_Record_A, offsets, old_layout ? 1 : 0);
     if (read && (Has_Fast_Sense_Elements() || Selected_Capabilities().Family == Family_48)) {
         read = Read_Record(CSense_Record_B, offsets);
-        Fast_Waveform_Mode = false;
+        Clear_Waveform_Mode();
     }
     for (size_t k = 0; old_layout && k < CSense_Count; ++k)
         offsets[k] = Sign_Extend(offsets[k], 16) * ((Load_BE<uint16_t>(flags) & CSense_Tenth_Flag[k]) != 0 ? 10 : 1);

@@ -16,6 +16,11 @@ void Switch_Waveform_Mode(bool fast)
     }
 }
 
+void Clear_Waveform_Mode()
+{
+    Fast_Waveform_Mode = false;
+}
+
 bool Is_Fast_Run(int32_t task_code, int64_t length)
 {
     const Tester_Capability_Record& tester = Selected_Capabilities();

@@ -1,4 +1,5 @@
 // What the options and the request's switches make of the two passes.
+#include <array>
 #include <climits>
 
 #include "tests/measurement/task_fixture.h"
@@ -239,6 +240,27 @@ TEST_F(Results, LcrModeDoesNotHideALaterTasksOvervoltage)
         EXPECT_EQ(Measure(Task_Kind::Leakage, [](auto& head) { head.Use_LCR_Meter = 1; }).common.Error_Code, 0);
         EXPECT_EQ(Measure(kind).common.Error_Code, -5) << kind;
     }
+}
+
+// Family 48 sets its header up in the normal mode, yet reads a run short enough for the fast mode back with the fast
+// sense calibration that the table builder chose for it.
+TEST_F(Task_Test, AShortRunOfFamily48IsReadBackWithTheFastSenseCalibration)
+{
+    Connect(Model_Of_Family(48), sim::Sample::Capacitor(280 * pF));
+    What_Is_Tester_USD()->Has_ADC_Scale = 1;
+    const auto peak = [&](int32_t fast_sense_scale, int32_t period) {
+        const std::array<int32_t, 9> scale{1, 1, 1, 1, fast_sense_scale, 1, 1, 1, 1};
+        EXPECT_EQ(Write_Tester_ADC_Scale(scale.data()), 0);
+        Recall_Calibration_Values_from_EEPROM();
+        const auto request = Hysteresis(Triangle(2), period);
+        EXPECT_EQ(Run(request), 0);
+        return request.Results()[5];
+    };
+    // 21 points of 10 us are below the model's 600 us for the fast mode, 21 of 100 us above it.
+    const Result_Record unscaled = peak(1, 10 * Microsecond);
+    EXPECT_NEAR(Coulombs(unscaled), 2 * 280 * pF, 5 * pF);
+    EXPECT_NEAR(peak(3, 10 * Microsecond).Charge, 3 * unscaled.Charge, 3);
+    EXPECT_NEAR(peak(3, 100 * Microsecond).Charge, unscaled.Charge, 1);
 }
 
 } // namespace

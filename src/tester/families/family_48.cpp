@@ -74,7 +74,7 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
 {
     Header_Task_Code = request.Task_Code;
     Long_Acquisition = run.Length() > Long_Run_Length && request.Task_Code != Task::Pulse;
-    Fast_Waveform_Mode = false;
+    Clear_Waveform_Mode();
     Apply_Model_Minimum_Level(request);
     Header_Level = request.Amplification_Level;
     Select_Sense_Path(request.Amplification_Level > Last_Integrator_Level || Long_Acquisition);
