@@ -1,5 +1,7 @@
 #include "measurement/dc_bias.h"
 
+#include <optional>
+
 #include "common/drive_offset.h"
 #include "common/run_state.h"
 #include "measurement/drive_code.h"
@@ -19,12 +21,13 @@ Error::Code Start_DC_Bias(DC_Bias_Request& request, DC_Table& table)
         return refusal;
 
     const int32_t header_mode = Selected_Capabilities().Task_Header_Mode;
-    if (common.Task_Code == Task::Single_Point)
-        Run_Task_Range_Config(common); // A family without the low-resistance ranges keeps the path that it has.
-    else
-        Run_Task_Options_Setup(common, header_mode);
-    if (const Error::Code failure = Outcome_Of(common))
+    if (common.Task_Code == Task::Single_Point) {
+        // A family without the low-resistance ranges keeps the path that it has.
+        if (const std::optional<Header_Setup> setup = Run_Task_Range_Config(common); setup && setup->fault)
+            return setup->fault;
+    } else if (const Error::Code failure = Run_Task_Options_Setup(common, header_mode)) {
         return failure;
+    }
 
     Saved_Drive_Offset = Drive_Offset;
     if (const Error::Code refusal = Build_DC_Words(request, table))

@@ -216,17 +216,17 @@ Error::Code Measured_Task::Set_Up()
 
 Error::Code Measured_Task::Set_Up_Range_Config()
 {
-    const std::optional<int32_t> sequencer_constant = Run_Task_Range_Config(common_);
-    return sequencer_constant ? Choose_Charge_Scale(*sequencer_constant) : Error::Range_Config_Unsupported;
+    const std::optional<Header_Setup> setup = Run_Task_Range_Config(common_);
+    return setup ? Choose_Charge_Scale(*setup) : Error::Range_Config_Unsupported;
 }
 
-/// Gives what the set-up has left in Error_Code.
-Error::Code Measured_Task::Choose_Charge_Scale(int32_t sequencer_constant)
+/// Gives what went wrong with the set-up.
+Error::Code Measured_Task::Choose_Charge_Scale(const Header_Setup& setup)
 {
     const Tester_Capability_Record& tester = Selected_Capabilities();
-    const bool short_run = sequencer_constant == tester.Short_Run_Constant;
+    const bool short_run = setup.sequencer_constant == tester.Short_Run_Constant;
     charge_scale_ = short_run ? tester.Short_Run_Charge_Scale : tester.Normal_Charge_Scale;
-    return static_cast<Error::Code>(common_.Error_Code);
+    return setup.fault;
 }
 
 Pass_Plan Measured_Task::Plan_Pass(Pass pass, const Sweep& sweep, Task_Description task) const

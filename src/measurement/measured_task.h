@@ -12,6 +12,7 @@
 #include "measurement/tables.h"
 #include "measurement/task_builders.h"
 #include "measurement/task_run.h"
+#include "tester/task_header.h"
 
 namespace qmb {
 
@@ -75,7 +76,7 @@ protected:
     /// results will come, so that a run which fails cannot return those of an earlier request.
     Error::Code Accept_Tables(const Drive_Converter& converter, const Task_Description& task, Records measured);
 
-    /// The family's set-up for the run, and the charge scale that goes with it.
+    /// The family's set-up for the run, and the charge scale that goes with it. Gives what went wrong with the set-up.
     Error::Code Set_Up();
     /// The same with the low-resistance ranges.
     Error::Code Set_Up_Range_Config();
@@ -115,7 +116,7 @@ private:
     void Acquire_Afresh();
     void Report_Unranged_Result();
     void Make_Safe();
-    Error::Code Choose_Charge_Scale(int32_t sequencer_constant);
+    Error::Code Choose_Charge_Scale(const Header_Setup& setup);
 
     Task_Traits traits_;
     Error::Code result_ = Error::None; ///< Of the last acquisition.

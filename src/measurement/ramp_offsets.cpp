@@ -29,8 +29,9 @@ Compensation_Outcome Rest_At_Level(int32_t level)
                                  .Voltage_Scale = 1,
                                  .Reference_Scale = tester.Reference_Scale,
                                  .Task_Code = Task::Hysteresis};
-    Run_Task_Header_Setup(request, {.points = 100, .period = Family_Is(Family_80, Family_90) ? 50000 : 10000});
-    if (request.Error_Code == Error::Download_Failed)
+    const Header_Setup setup =
+        Run_Task_Header_Setup(request, {.points = 100, .period = Family_Is(Family_80, Family_90) ? 50000 : 10000});
+    if (setup.fault == Error::Download_Failed)
         return {Error::Download_Failed};
     return Run_Compensation_Loop(request, tester.Compensation_Start_Time);
 }

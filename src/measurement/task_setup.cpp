@@ -47,19 +47,19 @@ bool Task_Buffers_Allocated()
     return Default_Source != nullptr;
 }
 
-int32_t Run_Task_Header_Setup(Tester_Request_Block& request, const Run_Shape& run)
+Header_Setup Run_Task_Header_Setup(Tester_Request_Block& request, const Run_Shape& run)
 {
     Task_Setup_Pending = true;
     return Setup_Task_Header(request, run, Next_Task_Header);
 }
 
-void Run_Task_Options_Setup(Tester_Request_Block& request, int32_t header_mode)
+Error::Code Run_Task_Options_Setup(Tester_Request_Block& request, int32_t header_mode)
 {
     Task_Setup_Pending = true;
-    Setup_Task_Options(request, Next_Task_Header, header_mode != 0);
+    return Setup_Task_Options(request, Next_Task_Header, header_mode != 0);
 }
 
-std::optional<int32_t> Run_Task_Range_Config(Tester_Request_Block& request)
+std::optional<Header_Setup> Run_Task_Range_Config(Tester_Request_Block& request)
 {
     Task_Setup_Pending = true;
     return Setup_Range_Config(request, Next_Task_Header);

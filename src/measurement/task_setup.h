@@ -21,10 +21,10 @@ void Allocate_Task_Buffers();
 /// False before the first selection, when a task is refused with Error::Generic.
 bool Task_Buffers_Allocated();
 
-// The family set-ups of tester/dispatch.h, on the header of the next task. They report in the request's Error_Code.
-int32_t Run_Task_Header_Setup(Tester_Request_Block& request, const Run_Shape& run);
-void Run_Task_Options_Setup(Tester_Request_Block& request, int32_t header_mode);
-std::optional<int32_t> Run_Task_Range_Config(Tester_Request_Block& request);
+// The family set-ups of tester/dispatch.h, on the header of the next task. They return what went wrong.
+Header_Setup Run_Task_Header_Setup(Tester_Request_Block& request, const Run_Shape& run);
+Error::Code Run_Task_Options_Setup(Tester_Request_Block& request, int32_t header_mode);
+std::optional<Header_Setup> Run_Task_Range_Config(Tester_Request_Block& request);
 
 // Each gives Error::Download_Failed when the tester did not get its setting.
 Error::Code Set_Compensation_DAC_1(int32_t value);

@@ -57,8 +57,7 @@ Error::Code Download_Waveform(Waveform_Request& request)
     Tester_Request_Block& common = request.Common;
     const Tester_Capability_Record& tester = Selected_Capabilities();
     const int32_t mode = request.Waveform_Mode_Switch != 0 ? tester.Task_Header_Mode : tester.Repeating_Header_Mode;
-    Run_Task_Options_Setup(common, mode);
-    if (const Error::Code failure = Outcome_Of(common))
+    if (const Error::Code failure = Run_Task_Options_Setup(common, mode))
         return failure;
 
     // These families play a waveform without the ramp offset's correction. Cancelling it puts the offset back.

@@ -122,18 +122,18 @@ void Reset_Current_Tester_If_Supported()
         Send_Tester_Reset(Current_Tester_Index);
 }
 
-int32_t Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     return Selected_Backend().set_up_header(request, run, header);
 }
 
-void Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
+Error::Code Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
 {
     // By the record, which follows Current_Tester_Index even where Tester_Family was left as it was.
-    Backend_Of(Selected_Capabilities().Family).set_up_options(request, header, pass_flag);
+    return Backend_Of(Selected_Capabilities().Family).set_up_options(request, header, pass_flag);
 }
 
-std::optional<int32_t> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header)
+std::optional<Header_Setup> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header)
 {
     const auto set_up = Selected_Backend().set_up_low_resistance;
     return set_up != nullptr ? std::optional(set_up(request, header)) : std::nullopt;

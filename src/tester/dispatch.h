@@ -34,16 +34,15 @@ bool Period_Fits_Timebase(int32_t period);
 /// words that it was last sent; the others are sent nothing.
 void Reset_Current_Tester_If_Supported();
 
-// The three set-ups switch the signal path for the request's level, which they may change. They leave a fault of the
-// test head, or Error::Download_Failed for a transfer that failed, in the request's Error_Code.
+// The three set-ups switch the signal path for the request's level, which they may change. They return a fault of the
+// test head, or Error::Download_Failed for a transfer that failed; the request's Error_Code is the caller's.
 
-/// For a measured run. Returns the sequencer constant.
-int32_t Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header);
+/// For a measured run.
+Header_Setup Setup_Task_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header);
 /// For a DC bias or a waveform. `pass_flag` is whether the header mode is other than 0.
-void Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag);
-/// For the low-resistance ranges. Returns the sequencer constant, or nothing on a family without those ranges, which
-/// is Error::Range_Config_Unsupported.
-std::optional<int32_t> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header);
+Error::Code Setup_Task_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag);
+/// For the low-resistance ranges. Nothing on a family without those ranges, which is Error::Range_Config_Unsupported.
+std::optional<Header_Setup> Setup_Range_Config(Tester_Request_Block& request, Task_Header& header);
 
 /// A full scale of the record as it reaches the sample: family 70's test head takes a share of it.
 int32_t Effective_Drive_Full_Scale(int32_t full_scale);

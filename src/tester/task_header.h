@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/error.h"
+
 namespace qmb {
 
 /// Sent as it lies. It lives from one task to the next: a set-up writes only the fields that its family has.
@@ -42,6 +44,13 @@ struct Run_Shape {
 
     /// In 10 ns.
     [[nodiscard]] int64_t Length() const { return int64_t{points} * period; }
+};
+
+/// What a measured run's set-up has chosen, and what went wrong with it: a fault of the test head, or a transfer that
+/// failed.
+struct Header_Setup {
+    int32_t sequencer_constant = 0;
+    Error::Code fault = Error::None;
 };
 
 } // namespace qmb

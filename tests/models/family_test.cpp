@@ -194,21 +194,17 @@ TEST_F(Family_Test, Family70RefusesAHeadThatIsNotInVirtualGround)
 {
     uint8_t flags = 0x03;
     Use(F70).on_in[0xC1] = [&](sim::Setup_Packet, size_t) { return sim::Bytes{0, 0, 0, 0, flags}; };
-    Setup_Task_Options(request, header, false);
-    EXPECT_EQ(std::exchange(request.Error_Code, 0), 51);
-    Set_Up_Run(0, 1000);
-    EXPECT_EQ(std::exchange(request.Error_Code, 0), 51);
+    EXPECT_EQ(Setup_Task_Options(request, header, false), 51);
+    EXPECT_EQ(Set_Up(0, 1000).fault, 51);
 
     flags = 0x05;
-    Set_Up_Run(0, 1000);
+    EXPECT_EQ(Set_Up(0, 1000).fault, 0);
     EXPECT_EQ(request.Reference_Scale, 10);
-    Setup_Task_Options(request, header, false);
-    EXPECT_EQ(request.Error_Code, 0);
+    EXPECT_EQ(Setup_Task_Options(request, header, false), 0);
 
     for (const int reads_that_pass : {0, 1}) {
         world.Fail("IN C1", reads_that_pass);
-        Set_Up_Run(0, 1000);
-        EXPECT_EQ(std::exchange(request.Error_Code, 0), 7);
+        EXPECT_EQ(Set_Up(0, 1000).fault, 7);
     }
 }
 

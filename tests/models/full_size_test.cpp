@@ -224,7 +224,9 @@ TEST_F(Full_Size_Test, LowResistanceRanges)
         Use_Trimmed(model);
         Fast_Waveform_Mode = Previous_Fast_Mode = true;
         request.Amplification_Level = asked;
-        EXPECT_EQ(Setup_Range_Config(request, header), What_Is_Tester_USD()->Normal_Run_Constant);
+        const std::optional<Header_Setup> setup = Setup_Range_Config(request, header);
+        ASSERT_TRUE(setup.has_value());
+        EXPECT_EQ(setup->sequencer_constant, What_Is_Tester_USD()->Normal_Run_Constant);
         EXPECT_EQ((std::array{request.Amplification_Level, request.Range_Gain_Numerator, request.Range_Gain_Divisor,
                               static_cast<int32_t>(Range_Word())}),
                   expected);
@@ -289,13 +291,11 @@ TEST_F(Full_Size_Test, TheDriveOffsetFollowsThePacketWhichMustArrive)
     Set_Up_Run(5, 1000);
     EXPECT_EQ(Drive_Offset, 15);
     request.Fixed_Range_Packet = 1;
-    Set_Up_Run(5, 1000);
+    EXPECT_EQ(Set_Up(5, 1000).fault, 0);
     EXPECT_EQ(Drive_Offset, 12);
-    EXPECT_EQ(request.Error_Code, 0);
 
     world.Fail("OUT D9");
-    Set_Up_Run(5, 1000);
-    EXPECT_EQ(request.Error_Code, 7);
+    EXPECT_EQ(Set_Up(5, 1000).fault, 7);
 }
 
 TEST_F(Full_Size_Test, TheGainTableFollowsTheLastSetUp)

@@ -36,10 +36,15 @@ protected:
         return tester;
     }
 
-    int32_t Set_Up_Run(int32_t level, int32_t period, int32_t points = 1000)
+    Header_Setup Set_Up(int32_t level, int32_t period, int32_t points = 1000)
     {
         request.Amplification_Level = level;
         return Setup_Task_Header(request, {.points = points, .period = period}, header);
+    }
+    /// The sequencer constant.
+    int32_t Set_Up_Run(int32_t level, int32_t period, int32_t points = 1000)
+    {
+        return Set_Up(level, period, points).sequencer_constant;
     }
 
     [[nodiscard]] uint32_t Range_Word() const { return Word(header.range_word); }

@@ -13,12 +13,12 @@ struct Family_Backend {
     using Timebase = int32_t(const Tester_Capability_Record& tester, int32_t period, bool fast_clock);
 
     Timebase* timebase;
-    int32_t (*set_up_header)(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header);
-    void (*set_up_options)(Tester_Request_Block& request, Task_Header& header, bool pass_flag);
+    Header_Setup (*set_up_header)(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header);
+    Error::Code (*set_up_options)(Tester_Request_Block& request, Task_Header& header, bool pass_flag);
 
     // Null in a family that has none.
     Timebase* output_timebase = nullptr;
-    int32_t (*set_up_low_resistance)(Tester_Request_Block& request, Task_Header& header) = nullptr;
+    Header_Setup (*set_up_low_resistance)(Tester_Request_Block& request, Task_Header& header) = nullptr;
     Error::Code (*decode_status)(uint8_t status) = nullptr;
 };
 

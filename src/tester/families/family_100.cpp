@@ -132,7 +132,7 @@ const Range_Packet& Choose_Packet(const Tester_Request_Block& request)
     return Row_Of_Level(Packets, std::max(level - 1, 0) + (Uses_Internal_Amplifier(request) ? 1 : 0));
 }
 
-int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     constexpr uint32_t Drive_Off = 0x400;
     Switch_Waveform_Mode(Is_Fast_Run(request.Task_Code, run.Length()));
@@ -143,23 +143,24 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Apply_Range(request, header,
                 Fast_Waveform_Mode ? Fast_Range(request.Amplification_Level) : Normal_Range(request, run),
                 Element_Bits.back());
-    Send_Range_Packet(request, Choose_Packet(request));
-    return Selected_Capabilities().Normal_Run_Constant;
+    const Error::Code fault = Send_Range_Packet(Choose_Packet(request));
+    return {.sequencer_constant = Selected_Capabilities().Normal_Run_Constant, .fault = fault};
 }
 
-void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+Error::Code Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
 {
     Set_Output_Words(header, Board.return_off | Source_And_References(request), Output_Range_Word);
     request.Reference_Scale = Selected_Capabilities().Reference_Scale;
+    return Error::None;
 }
 
-int32_t Set_Up_Low_Resistance(Tester_Request_Block& request, Task_Header& header)
+Header_Setup Set_Up_Low_Resistance(Tester_Request_Block& request, Task_Header& header)
 {
     const uint32_t option_word =
         Return_To_TIA | (request.Drive_Switch == 0 ? Board.drive_off : 0) | Source_And_References(request);
     Set_Low_Resistance_Range(request, header, option_word, Low_Resistance_Ranges);
-    Send_Range_Packet(request, Early_Lowest_Packet);
-    return Selected_Capabilities().Normal_Run_Constant;
+    const Error::Code fault = Send_Range_Packet(Early_Lowest_Packet);
+    return {.sequencer_constant = Selected_Capabilities().Normal_Run_Constant, .fault = fault};
 }
 
 } // namespace

@@ -161,17 +161,16 @@ Packet_Selector Choose_Packet(const Tester_Request_Block& request)
     return static_cast<Packet_Selector>(std::min<int32_t>(one_up ? level + 1 : level, Selector_7));
 }
 
-void Select_Packet(Tester_Request_Block& request, Packet_Selector selector)
+Error::Code Select_Packet(Packet_Selector selector)
 {
     constexpr Range_Packet Lowest_Packet{0x00, 0xF0, 0x01, 0x00, 0x02, 0x40, 0x00};
     Select_Drive_Offset(selector);
     if (selector == Selector_2)
-        Send_Range_Packet(request, Tester_Version_Byte == 1 ? Early_Lowest_Packet : Lowest_Packet);
-    else
-        Send_Range_Packet(request, Standard_Packet(selector));
+        return Send_Range_Packet(Tester_Version_Byte == 1 ? Early_Lowest_Packet : Lowest_Packet);
+    return Send_Range_Packet(Standard_Packet(selector));
 }
 
-int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     Header_Task_Code = request.Task_Code;
     if (request.Task_Code == Task::Pulse) {
@@ -185,13 +184,14 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     Set_Option_Word(header, Option_Word(request, Return_Path(request)));
     Apply_Range(request, header, Fast_Waveform_Mode ? Fast_Range(request) : Normal_Range(request, run),
                 Element_Bits.back());
-    Select_Packet(request, Choose_Packet(request));
+    const Error::Code fault = Select_Packet(Choose_Packet(request));
 
     const Tester_Capability_Record& tester = Selected_Capabilities();
-    return Fast_Waveform_Mode ? tester.Short_Run_Constant : tester.Normal_Run_Constant;
+    return {.sequencer_constant = Fast_Waveform_Mode ? tester.Short_Run_Constant : tester.Normal_Run_Constant,
+            .fault = fault};
 }
 
-void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
+Error::Code Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
 {
     const Relay_Board& board = Fitted_Board();
     const uint32_t relays = Has_Early_Relays() ? board.return_off : Output_Relays(pass_flag);
@@ -199,15 +199,15 @@ void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool pas
                      relays | board.Drive_Source(Uses_Internal_Amplifier(request)) | board.references.For(request),
                      Output_Range_Word);
     request.Reference_Scale = Selected_Capabilities().Reference_Scale;
-    Select_Packet(request, Selector_7);
+    return Select_Packet(Selector_7);
 }
 
-int32_t Set_Up_Low_Resistance(Tester_Request_Block& request, Task_Header& header)
+Header_Setup Set_Up_Low_Resistance(Tester_Request_Block& request, Task_Header& header)
 {
     const uint32_t return_bits = request.Return_Switch != 0 ? Return_To_TIA : Fitted_Board().return_off;
     Set_Low_Resistance_Range(request, header, Option_Word(request, return_bits), Low_Resistance_Ranges);
-    Select_Packet(request, Selector_2);
-    return Selected_Capabilities().Normal_Run_Constant;
+    const Error::Code fault = Select_Packet(Selector_2);
+    return {.sequencer_constant = Selected_Capabilities().Normal_Run_Constant, .fault = fault};
 }
 
 } // namespace

@@ -16,7 +16,7 @@ void Connect_Built_In_Samples(const Tester_Request_Block& request, Task_Header& 
     header.range_word[1] = request.Internal_Reference_4 != 0;
 }
 
-int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& /*run*/, Task_Header& header)
+Header_Setup Set_Up_Header(Tester_Request_Block& request, const Run_Shape& /*run*/, Task_Header& header)
 {
     Select_Sense_Path(true);
     Set_Level_Byte(header, request.Amplification_Level);
@@ -25,23 +25,25 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& /*run*/, T
     if (Tester_Family == Family_110)
         request.Reference_Value = Selected_Capabilities().Sense_Elements[Element_0];
     Connect_Built_In_Samples(request, header);
-    return Selected_Capabilities().Normal_Run_Constant;
+    return {.sequencer_constant = Selected_Capabilities().Normal_Run_Constant};
 }
 
-void Set_Up_Options_120(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+Error::Code Set_Up_Options_120(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
 {
     Set_Level_Byte(header, Output_Level);
     request.Amplification_Level = Output_Level;
     Select_Drive_Offset(Output_Level);
     request.Reference_Value = Selected_Capabilities().Sense_Elements[Element_0];
     Connect_Built_In_Samples(request, header);
+    return Error::None;
 }
 
-void Set_Up_Options_110(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
+Error::Code Set_Up_Options_110(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
 {
-    Set_Up_Options_120(request, header, pass_flag);
+    const Error::Code fault = Set_Up_Options_120(request, header, pass_flag);
     request.Reference_Value = Sense_Element_Value(Element_0);
     request.Reference_Scale = Selected_Capabilities().Reference_Scale;
+    return fault;
 }
 
 } // namespace

@@ -50,7 +50,7 @@ int32_t Timebase(const Tester_Capability_Record& tester, int32_t period, bool /*
     return std::max(period / tester.Timebase_Unit_A - 1, 1);
 }
 
-int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     const int32_t level = request.Amplification_Level;
     const bool through_tia = level >= First_TIA_Level;
@@ -67,14 +67,15 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     else if (Is_Off(request.Return_Switch))
         word |= Return_Off;
     Set_Range_Word(request, header, word);
-    return Selected_Capabilities().Normal_Run_Constant;
+    return {.sequencer_constant = Selected_Capabilities().Normal_Run_Constant};
 }
 
-void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+Error::Code Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
 {
     Set_Level_Byte(header, request.Amplification_Level);
     Select_Drive_Offset(request.Amplification_Level);
     Set_Range_Word(request, header, Output_Path | (request.Waveform_Continue != 0 ? Continue_Output : 0));
+    return Error::None;
 }
 
 /// Only family 45 has the converters' overvoltage flags, so the status goes by the tester's record.

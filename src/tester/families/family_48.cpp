@@ -64,13 +64,13 @@ Packet_Selector Choose_Packet(const Tester_Request_Block& request)
     return request.Task_Code == Task::Pulse ? row.pulse_packet : row.packet;
 }
 
-void Select_Packet(Tester_Request_Block& request, Packet_Selector selector)
+Error::Code Select_Packet(Packet_Selector selector)
 {
     Select_Drive_Offset(selector);
-    Send_Range_Packet(request, Standard_Packet(selector));
+    return Send_Range_Packet(Standard_Packet(selector));
 }
 
-int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     Header_Task_Code = request.Task_Code;
     Long_Acquisition = run.Length() > Long_Run_Length && request.Task_Code != Task::Pulse;
@@ -87,11 +87,11 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     const Range range = Choose_Range(request, run);
     Set_Range_Word(header, range.word);
     Report_Reference(request, range.element);
-    Select_Packet(request, Choose_Packet(request));
-    return Selected_Capabilities().Normal_Run_Constant;
+    const Error::Code fault = Select_Packet(Choose_Packet(request));
+    return {.sequencer_constant = Selected_Capabilities().Normal_Run_Constant, .fault = fault};
 }
 
-void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
+Error::Code Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
 {
     constexpr uint32_t Self_Switching_Amplifier = 0x10080;
     const Relay_Board& board = Current_Relay_Board;
@@ -101,7 +101,7 @@ void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool pas
     Set_Output_Words(header, Output_Relays(pass_flag) | source | board.references.For(request),
                      Element_Bits[Element_2] | Feedback::Ohms_5k);
     request.Reference_Scale = Selected_Capabilities().Reference_Scale;
-    Select_Packet(request, Selector_7);
+    return Select_Packet(Selector_7);
 }
 
 } // namespace

@@ -25,24 +25,25 @@ int32_t Output_Timebase(const Tester_Capability_Record& tester, int32_t period, 
     return std::max(period, unit) / unit;
 }
 
-int32_t Set_Up_Header_60(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header_60(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     Set_Level_Byte(header, request.Amplification_Level);
     Report_Reference(request, Element_Of_Level(request.Amplification_Level, Element_1));
-    return Run_Constant(request, run);
+    return {.sequencer_constant = Run_Constant(request, run)};
 }
 
-int32_t Set_Up_Header_50(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header_50(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     Select_Sense_Path(false);
     return Set_Up_Header_60(request, run, header);
 }
 
-void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+Error::Code Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
 {
     Set_Level_Byte(header, Output_Level);
     Select_Drive_Offset(Output_Level);
     request.Amplification_Level = Selected_Capabilities().Top_Amplification_Level;
+    return Error::None;
 }
 
 } // namespace

@@ -18,7 +18,7 @@ constexpr uint8_t Status_Not_In_Virtual_Ground = 2;
 std::optional<bool> Family_70_Head_Flag;
 const Load_State Head_Flag_State{Family_70_Head_Flag};
 
-int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     Select_Sense_Path(true);
     Set_Level_Byte(header, request.Amplification_Level);
@@ -30,14 +30,15 @@ int32_t Set_Up_Header(Tester_Request_Block& request, const Run_Shape& run, Task_
     const Test_Head_Status mode = Read_Test_Head_Status();
     Family_70_Head_Flag = mode.not_in_virtual_ground;
     // Without its switches the charge could be out by a factor of 100, or measured in the wrong mode.
+    Error::Code fault = Error::None;
     if (!head.was_read || !mode.was_read)
-        request.Error_Code = Error::Download_Failed;
+        fault = Error::Download_Failed;
     else if (mode.not_in_virtual_ground)
-        request.Error_Code = Error::Head_Not_In_Virtual_Ground;
-    return Run_Constant(request, run);
+        fault = Error::Head_Not_In_Virtual_Ground;
+    return {.sequencer_constant = Run_Constant(request, run), .fault = fault};
 }
 
-void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+Error::Code Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
 {
     if (request.Waveform_Continue == 0) {
         Set_Level_Byte(header, Output_Level);
@@ -46,8 +47,7 @@ void Set_Up_Options(Tester_Request_Block& request, Task_Header& header, bool /*p
         Set_Level_Byte(header, Continue_Level_Byte);
     }
     const Test_Head_Status head = Service_Test_Head();
-    if (Family_70_Head_Flag.value_or(head.not_in_virtual_ground))
-        request.Error_Code = Error::Head_Not_In_Virtual_Ground;
+    return Family_70_Head_Flag.value_or(head.not_in_virtual_ground) ? Error::Head_Not_In_Virtual_Ground : Error::None;
 }
 
 Error::Code Decode_Status(uint8_t status)

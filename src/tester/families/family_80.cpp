@@ -49,14 +49,14 @@ void Set_Amplifier_Flag(Task_Header& header, bool set)
     header.range_word[0] = set;
 }
 
-int32_t Set_Up_Range(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header, Path_Bits bits)
+Header_Setup Set_Up_Range(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header, Path_Bits bits)
 {
     const int32_t level = request.Amplification_Level;
     Select_Sense_Path(Needs_TIA(request, run));
     Set_Level_Byte(header, Level_Byte(level, bits));
     Report_Reference(request, Element_Of_Level(level, Element_1));
     Set_Amplifier_Flag(header, level >= First_TIA_Level);
-    return Selected_Capabilities().Normal_Run_Constant;
+    return {.sequencer_constant = Selected_Capabilities().Normal_Run_Constant};
 }
 
 void Set_Option_Word_90(const Tester_Request_Block& request, Task_Header& header)
@@ -73,22 +73,22 @@ void Set_Option_Word_90(const Tester_Request_Block& request, Task_Header& header
     Tester_Config_Words.last_option = word;
 }
 
-int32_t Set_Up_Header_80(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header_80(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     const Path_Bits bits = Tester_Version_Byte >= 6 ? Path_Bits{.tia = 0x80, .integrator = 0} : Path_Bits{};
-    const int32_t constant = Set_Up_Range(request, run, header, bits);
+    const Header_Setup setup = Set_Up_Range(request, run, header, bits);
     if (Tester_Version_Byte <= 3 && TIA_Mode && HV_Interface_Detected)
         Set_Amplifier_Flag(header, true);
-    return constant;
+    return setup;
 }
 
-int32_t Set_Up_Header_90(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
+Header_Setup Set_Up_Header_90(Tester_Request_Block& request, const Run_Shape& run, Task_Header& header)
 {
     Set_Option_Word_90(request, header);
     return Set_Up_Range(request, run, header, {.tia = 0x80, .integrator = 0x90});
 }
 
-void Set_Up_Options_80(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
+Error::Code Set_Up_Options_80(Tester_Request_Block& request, Task_Header& header, bool /*pass_flag*/)
 {
     const Tester_Capability_Record& tester = Selected_Capabilities();
     Set_Level_Byte(header, Output_Level_Byte);
@@ -97,12 +97,14 @@ void Set_Up_Options_80(Tester_Request_Block& request, Task_Header& header, bool 
     request.Family_Setup_Value = tester.Family_Setup_Value;
     request.Reference_Value = tester.Sense_Elements[Element_1];
     Set_Amplifier_Flag(header, request.Amplifier_Mode >= First_External_Mode || Host_Options.Force_Amplifier_Flag != 0);
+    return Error::None;
 }
 
-void Set_Up_Options_90(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
+Error::Code Set_Up_Options_90(Tester_Request_Block& request, Task_Header& header, bool pass_flag)
 {
-    Set_Up_Options_80(request, header, pass_flag);
+    const Error::Code fault = Set_Up_Options_80(request, header, pass_flag);
     Set_Option_Word_90(request, header);
+    return fault;
 }
 
 int32_t Timebase_90(const Tester_Capability_Record& tester, int32_t period, bool /*fast_clock*/)

@@ -74,10 +74,9 @@ const Range_Packet& Standard_Packet(Packet_Selector selector)
     return Row_Of_Level(Packets, selector - Selector_3);
 }
 
-void Send_Range_Packet(Tester_Request_Block& request, const Range_Packet& packet)
+Error::Code Send_Range_Packet(const Range_Packet& packet)
 {
-    if (!Tester_Vendor_Write({Range_Packet_Request}, packet))
-        request.Error_Code = Error::Download_Failed;
+    return Tester_Vendor_Write({Range_Packet_Request}, packet) ? Error::None : Error::Download_Failed;
 }
 
 void Set_Low_Resistance_Range(Tester_Request_Block& request, Task_Header& header, uint32_t option_word,

@@ -69,7 +69,8 @@ enum Packet_Selector : uint8_t { Selector_2 = 2, Selector_3, Selector_4, Selecto
 inline constexpr Range_Packet Early_Lowest_Packet{0x0D, 0x00, 0x04, 0x90, 0x02, 0x40, 0x02};
 /// Selectors 3 to 7 mean the same on every board; selector 2 gives the packet of 3.
 const Range_Packet& Standard_Packet(Packet_Selector selector);
-void Send_Range_Packet(Tester_Request_Block& request, const Range_Packet& packet);
+/// Error::Download_Failed when the tester did not get it.
+Error::Code Send_Range_Packet(const Range_Packet& packet);
 
 /// One of the low-resistance ranges, whose gain is numerator / divisor.
 struct Low_Resistance_Range {
