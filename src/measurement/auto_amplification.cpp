@@ -102,23 +102,21 @@ Error::Code Combined_Result(Error::Code first, Error::Code second)
 
 // The steps in the order in which they decide. Only a failure, or a level that the search settles on, ends it; every
 // other outcome moves the level and runs again.
-bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Demand& ramp)
+Level_Search::Outcome Level_Search::Decide_Auto_Amplification(Error::Code reported, Error::Code result,
+                                                              const Ramp_Demand& ramp)
 {
-    // By the acquisition, before it handed over its result.
-    const auto reported = static_cast<Error::Code>(request_.Error_Code);
-
     // 1. A host that stops ranging on an error has the first code, and the tester's own overvoltage, as the outcome.
     if (Host_Options.Stop_Ranging_On_Error != 0) {
         if (reported != Error::None)
-            return false;
+            return reported;
         if (Is_Hard(result) || Is_Overvoltage(result))
-            return End_With(result);
+            return result;
     }
 
     // 2. A stop that the acquisition has reported is the outcome, whatever its result says, and it was an attempt.
     if (reported == Error::Manual_Stop) {
         static_cast<void>(Count_Attempt());
-        return false;
+        return reported;
     }
 
     // 3. A drift that the compensation could not take out, reported or handed over, is tried at the next less
@@ -128,7 +126,7 @@ bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Dema
     const Error::Code drift = Drifts_Too_Much(reported) ? reported : result;
     if (Drifts_Too_Much(drift) && Searches() && !At_Top()) {
         below_overflowed_ = reported < Error::None;
-        const bool moved = Step_Up(drift);
+        const Outcome moved = Step_Up(drift);
         lowest_to_come_down_to_ = request_.Amplification_Level;
         return moved;
     }
@@ -136,25 +134,25 @@ bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Dema
     // 4. Any other failure is the outcome, the one reported first. So is the tester's overvoltage when the host asked
     //    for no search, unless a failure came with it.
     if (Is_Hard(reported))
-        return false;
+        return reported;
     if (Is_Hard(result) && result != Error::Manual_Stop)
-        return End_With(result);
+        return result;
     if (!Searches() && Is_Overvoltage(reported))
-        return false;
+        return reported;
     if (!Searches() && Is_Overvoltage(result))
-        return End_With(result);
+        return result;
 
     // 5. The acquisition was an attempt, even one that the user stopped.
     const bool attempts_left = Count_Attempt();
     if (result == Error::Manual_Stop)
-        return End_With(result);
+        return result;
     if (!attempts_left)
-        return End_With(Error::Too_Many_Amplification_Loops);
+        return Error::Too_Many_Amplification_Loops;
 
     // 6. The signal overflowed: the next less sensitive level, unless there is none.
     if (result < Error::None) {
         if (At_Top())
-            return End_With(result);
+            return result;
         below_overflowed_ = true;
         return Step_Up(result);
     }
@@ -163,10 +161,10 @@ bool Level_Search::Decide_Auto_Amplification(Error::Code result, const Ramp_Dema
     //    which leaves its range value in the request.
     const Error::Code ramp_check = Check_Ramp_Rate(request_, ramp);
     if (result == Error::None)
-        return End_With(ramp_check);
+        return ramp_check;
     // The level below has overflowed once already: this one is the level.
     if (below_overflowed_)
-        return End_With(ramp_check);
+        return ramp_check;
     return Step_Down();
 }
 
@@ -178,12 +176,6 @@ bool Level_Search::Searches() const
 bool Level_Search::At_Top() const
 {
     return request_.Amplification_Level == Selected_Capabilities().Top_Amplification_Level;
-}
-
-bool Level_Search::End_With(Error::Code outcome)
-{
-    request_.Error_Code = outcome;
-    return false;
 }
 
 /// Also forgets the range value of the last level. False when the attempts are used up, unless the search is on its
@@ -203,8 +195,8 @@ bool Level_Search::On_Its_Way_Down() const
     return Last_Amplification_Level > level && level >= Selected_Capabilities().Min_Amplification_Level;
 }
 
-/// False when the amplifier's route could not follow.
-bool Level_Search::Move_Level(int32_t step)
+/// The failure of the amplifier's route, when it could not follow.
+Error::Code Level_Search::Move_Level(int32_t step)
 {
     Last_Amplification_Level = request_.Amplification_Level;
     request_.Amplification_Level =
@@ -213,28 +205,30 @@ bool Level_Search::Move_Level(int32_t step)
 }
 
 /// A level that cannot go up is the outcome, with the result that asked for it.
-bool Level_Search::Step_Up(Error::Code result)
+Level_Search::Outcome Level_Search::Step_Up(Error::Code result)
 {
-    if (!Move_Level(+1))
-        return false;
+    if (const Error::Code failure = Move_Level(+1))
+        return failure;
     if (request_.Amplification_Level == Last_Amplification_Level)
-        return End_With(result);
+        return result;
     request_.Level_Changed_Flag = 0;
-    return true;
+    return std::nullopt;
 }
 
 /// The lowest level that may be tried is the level, and the signal fits it.
-bool Level_Search::Step_Down()
+Level_Search::Outcome Level_Search::Step_Down()
 {
     const int32_t level = request_.Amplification_Level;
     const int32_t lowest = Selected_Capabilities().Min_Amplification_Level;
     if (level == lowest || level == lowest_to_come_down_to_ ||
         (Minimum_Level_Imposed && level == Minimum_Amplification_Level))
-        return End_With(Error::None);
+        return Error::None;
     // Below the tester's lowest level the search runs again as it is, until its attempts are used up.
     if (level < lowest)
-        return true;
-    return Move_Level(-1);
+        return std::nullopt;
+    if (const Error::Code failure = Move_Level(-1))
+        return failure;
+    return std::nullopt;
 }
 
 } // namespace qmb

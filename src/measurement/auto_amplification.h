@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "QMB_USB_Driver.h"
 #include "common/error.h"
@@ -29,20 +30,22 @@ Error::Code Combined_Result(Error::Code first, Error::Code second);
 /// The search for the level during one measurement.
 class Level_Search {
 public:
+    /// The measurement's outcome, or nothing: run again, at the level that is now in the request.
+    using Outcome = std::optional<Error::Code>;
+
     explicit Level_Search(Tester_Request_Block& request) : request_(request) {}
 
-    /// True: run again, at the level that is now in the request. False: the outcome is in its Error_Code.
-    bool Decide_Auto_Amplification(Error::Code result, const Ramp_Demand& ramp);
+    /// `reported`: what the acquisition has reported as the outcome. `result`: what it hands over.
+    Outcome Decide_Auto_Amplification(Error::Code reported, Error::Code result, const Ramp_Demand& ramp);
 
 private:
     [[nodiscard]] bool Searches() const;
     [[nodiscard]] bool At_Top() const;
-    bool End_With(Error::Code outcome);
     bool Count_Attempt();
     [[nodiscard]] bool On_Its_Way_Down() const;
-    bool Move_Level(int32_t step);
-    bool Step_Up(Error::Code result);
-    bool Step_Down();
+    Error::Code Move_Level(int32_t step);
+    Outcome Step_Up(Error::Code result);
+    Outcome Step_Down();
 
     Tester_Request_Block& request_;
     /// The search came up to this level because the one below overflowed, so room to spare does not send it back.

@@ -167,7 +167,7 @@ private:
                 .largest_sense_element = common_.Amplifier_Mode >= Internal_Amplifier_Mode};
     }
 
-    Error::Code Acquire() override
+    Acquisition Acquire() override
     {
         std::ranges::fill(averages_, Result_Record{});
         if (const Error::Code failure = Set_Up())
@@ -179,14 +179,13 @@ private:
             return failure;
 
         points_result_.reset();
+        points_reported_ = Error::None;
         for (size_t step = 0; step < averages_.size(); ++step) {
-            if (const Error::Code failure = Run_Step(Steps()[step], averages_[step])) {
-                common_.Error_Code = failure;
-                return failure;
-            }
+            if (const Error::Code failure = Run_Step(Steps()[step], averages_[step]))
+                return {failure, failure};
         }
         Return_Drive_To_Rest();
-        return points_result_.value_or(Error::None);
+        return {points_result_.value_or(Error::None), points_reported_};
     }
 
     /// Gives only what ends the acquisition. What the points say goes to points_result_.
@@ -235,9 +234,9 @@ private:
     void Note_Point(Error::Code result)
     {
         points_result_ = Points_Result(points_result_.value_or(result), result);
-        // Error_Code also shows that some point had room, which is final when the host stops ranging on any code.
+        // The outcome also shows that some point had room, which is final when the host stops ranging on any code.
         if (result != Error::None)
-            common_.Error_Code = *points_result_ != Error::None ? *points_result_ : result;
+            points_reported_ = *points_result_ != Error::None ? *points_result_ : result;
     }
 
     [[nodiscard]] Ramp_Demand Steepest_Ramp() const override
@@ -260,6 +259,8 @@ private:
     Records samples_;  ///< Of the step that is being measured.
     Records averages_; ///< One per step.
     std::optional<Error::Code> points_result_;
+    /// What the points of this acquisition report as the outcome: the last that had something to say.
+    Error::Code points_reported_ = Error::None;
 };
 
 } // namespace

@@ -148,9 +148,8 @@ private:
 
     [[nodiscard]] Run_Shape Shape() const override { return Sweep_Shape(request_); }
 
-    Error::Code Acquire() override
+    Acquisition Acquire() override
     {
-        read_back_ = false;
         if (vibrometer_ && !vibrometer_->Select_First_Output())
             return Error::Accessory_Access_Failed;
 
@@ -164,8 +163,9 @@ private:
 
         const bool compensate = common_.Compensation != 0;
         if (Host_Options.Raw_Values_Option != 0 || (!compensate && common_.Measurement_Pass_Only != 0)) {
-            read_back_ = true;
-            return Run_Measurement_Pass(Plan_Of(Pass::Measurement));
+            Acquisition cycle = Run_Measurement_Pass(Plan_Of(Pass::Measurement));
+            cycle.read_back = true;
+            return cycle;
         }
         if (compensate && Host_Options.Skip_Compensation == 0) {
             if (const Error::Code failure = Run_Compensation_Loop(common_, length_us).result)
@@ -174,19 +174,26 @@ private:
 
         common_.Compensation_Attempt_Count = 0;
         const Error::Code reference = Run_Reference_Pass(Plan_Of(Pass::Reference));
-        read_back_ = reference == Error::None;
-        return Run_Measurement_Pass(Plan_Of(Pass::Measurement), reference);
+        Acquisition cycle = Run_Measurement_Pass(Plan_Of(Pass::Measurement), reference);
+        cycle.read_back = reference == Error::None;
+        return cycle;
     }
 
-    bool Instrument_Took_Another_Range(bool has_charges) override
+    /// The measurement pass reads its records back unless the cycle ends before it or its reference pass overflows.
+    /// A pass that fails to read them is a hard failure, and leaves no charges.
+    Instrument_Verdict Judge_Instrument(const Acquisition& cycle, bool has_charges) override
     {
         if (!vibrometer_)
-            return false;
-        const Vibrometer_Ranging::Verdict verdict =
-            vibrometer_->Judge_Cycle(sweep_.measured, has_charges && read_back_);
-        if (verdict == Vibrometer_Ranging::Verdict::Failed)
-            common_.Error_Code = Error::Accessory_Access_Failed;
-        return verdict == Vibrometer_Ranging::Verdict::Measure_Again;
+            return Instrument_Verdict::Settled;
+        switch (vibrometer_->Judge_Cycle(sweep_.measured, has_charges && cycle.read_back)) {
+        case Vibrometer_Ranging::Verdict::Measure_Again:
+            return Instrument_Verdict::Measure_Again;
+        case Vibrometer_Ranging::Verdict::Failed:
+            return Instrument_Verdict::Failed;
+        case Vibrometer_Ranging::Verdict::Settled:
+            break;
+        }
+        return Instrument_Verdict::Settled;
     }
 
     [[nodiscard]] Ramp_Demand Steepest_Ramp() const override { return {Sweep_Length(request_), largest_drive_code_}; }
@@ -240,9 +247,6 @@ private:
     const int32_t words_per_point_ = Selected_Capabilities().Words_Per_Point;
     Sweep sweep_;
     int64_t time_step_ = 0; ///< Until an acquisition has set its timing up.
-    /// Whether this cycle's measurement pass reads its records back, as it does unless the cycle ends before it or its
-    /// reference pass overflows. A pass that fails to read them is a hard failure, and leaves no charges.
-    bool read_back_ = false;
     std::optional<Vibrometer_Ranging> vibrometer_;
 };
 

@@ -52,13 +52,24 @@ Error::Code Check_Hardware_State(const Tester_Request_Block& request)
     return Ramp_Offset_Excessive && Drive_Offset_Compensation ? Error::Ramp_Offset_Excessive : Error::None;
 }
 
+/// A code that fails leaves its failure in the request. One that passes leaves the request's Error_Code as it was.
+bool Passes(Tester_Request_Block& request, Error::Code failure)
+{
+    if (failure != Error::None)
+        request.Error_Code = failure;
+    return failure == Error::None;
+}
+
 bool Passes_Pre_Check(Block block)
 {
     auto& request = block.As<Tester_Request_Block>();
-    const Error::Code refusal = Check_Hardware_State(request);
-    if (refusal != Error::None)
-        request.Error_Code = refusal;
-    return refusal == Error::None;
+    return Passes(request, Check_Hardware_State(request));
+}
+
+int32_t Route_Auxiliary(Block block)
+{
+    auto& request = block.As<Tester_Request_Block>();
+    return Passes(request, Run_Amplifier_Route_Control(request)) ? Done : Not_Run;
 }
 
 /// The stop window that the task's first wait opens stays up through all its runs.
@@ -160,7 +171,7 @@ int32_t Dispatch(uint32_t code, Block block)
     case Tester_IOCTL_Sleep:
         return Pause(block.As<Sleep_Request>());
     case Tester_IOCTL_Amplifier_Route_Control:
-        return Run_Amplifier_Route_Control(block.As<Tester_Request_Block>());
+        return Route_Auxiliary(block);
     case Tester_IOCTL_Write_Accessory:
         return Decline(block, "Orvian has attempted to write directly to Accessory.  Failed");
     case Tester_IOCTL_Read_Accessory:

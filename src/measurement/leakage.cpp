@@ -154,7 +154,7 @@ private:
                 .leakage_on_integrator = request_.Keep_Integrator != 0};
     }
 
-    Error::Code Acquire() override
+    Acquisition Acquire() override
     {
         const Error::Code result = Run_Passes();
         // The drive table ends on the voltage. Should this be lost, the rest at the end of the task reports it.

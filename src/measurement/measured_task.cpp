@@ -109,9 +109,11 @@ void Measured_Task::Drive_Sample()
 
     if (!traits_.clears_attempts_when_prepared)
         common_.Attempt_Count = 0;
-    prepared = Prepare_Amplifier_For_Task(common_, largest_drive_code_);
-    if (!prepared)
+    if (const Error::Code refusal = Prepare_Amplifier_For_Task(common_, largest_drive_code_)) {
+        common_.Error_Code = refusal;
         return;
+    }
+    prepared = true;
     common_.Attempt_Count = 0;
     common_.Error_Code = Begin_Internal_PIC_Amp_Task(common_.Amplifier_Mode);
     if (common_.Error_Code != Error::None) {
@@ -122,11 +124,11 @@ void Measured_Task::Drive_Sample()
     Set_Chamber_Digital_Reads(false);
 
     if (traits_.play_only) {
-        Acquire_Afresh();
+        const Acquisition played = Acquire_Afresh();
         Pulse_Sync = false;
         // Without results the level has no verdict to give. A run that could not be played still fails.
-        if (common_.Error_Code == Error::None && Is_Hard(result_))
-            common_.Error_Code = result_;
+        const bool failed = played.reported == Error::None && Is_Hard(played.result);
+        common_.Error_Code = failed ? played.result : played.reported;
         return;
     }
     Cycle();
@@ -135,46 +137,58 @@ void Measured_Task::Drive_Sample()
     Unpack();
 }
 
+// Every cycle ends with its outcome written here, once: the amplifier's fault, else the search's verdict on the level
+// or, once the level is settled, what the cycle says itself; then the instrument's failure, if it has one.
 void Measured_Task::Cycle()
 {
     Level_Search search(common_);
-    bool level_settled = false;
-    int32_t search_outcome = Error::None;
+    Level_Search::Outcome settled;
     for (;;) {
-        Acquire_Afresh();
-        if (Check_Amplifier_Fault_During_Task(common_)) {
+        const Acquisition cycle = Acquire_Afresh();
+        if (const Error::Code fault = Check_Amplifier_Fault_During_Task(common_)) {
+            common_.Error_Code = fault;
             Release_Amplifiers(common_);
             return;
         }
-        if (!level_settled) {
-            level_settled = !search.Decide_Auto_Amplification(result_, Steepest_Ramp());
-            search_outcome = common_.Error_Code;
+
+        Error::Code outcome = cycle.reported;
+        if (!settled) {
+            settled = search.Decide_Auto_Amplification(cycle.reported, cycle.result, Steepest_Ramp());
+            if (!settled)
+                continue; // At the level that the search has now put in the request.
+            outcome = *settled;
         } else {
-            Report_Unranged_Result();
-            // A search that gave up still has to be told, unless the cycle has worse news of its own. An overflow
-            // belongs to the cycle that had it.
-            if (common_.Error_Code == Error::None && search_outcome > Error::None)
-                common_.Error_Code = search_outcome;
+            // With no search for the level to take it, a failure or an overflow is the outcome. A search that gave up
+            // still has to be told, unless the cycle has worse news of its own. An overflow belongs to the cycle that
+            // had it.
+            if (outcome == Error::None && cycle.result != Error::Amplification_Too_Low)
+                outcome = cycle.result;
+            if (outcome == Error::None && *settled > Error::None)
+                outcome = *settled;
         }
+        common_.Error_Code = outcome;
+
         // A cycle is settled when its level is, and the instrument that is ranged along with the tester keeps its
         // range.
-        if (level_settled && !Instrument_Took_Another_Range(Has_Charges()))
+        switch (Judge_Instrument(cycle, Has_Charges())) {
+        case Instrument_Verdict::Measure_Again:
+            continue;
+        case Instrument_Verdict::Failed:
+            common_.Error_Code = Error::Accessory_Access_Failed;
             return;
+        case Instrument_Verdict::Settled:
+            return;
+        }
     }
 }
 
-void Measured_Task::Acquire_Afresh()
+/// What is left of an earlier acquisition is forgotten first.
+Acquisition Measured_Task::Acquire_Afresh()
 {
-    common_.Error_Code = Error::None;
     measurement_unread_ = false;
-    result_ = Acquire();
-}
-
-/// With no search for the level to take it, a failure or an overflow is the outcome.
-void Measured_Task::Report_Unranged_Result()
-{
-    if (common_.Error_Code == Error::None && result_ != Error::Amplification_Too_Low)
-        common_.Error_Code = result_;
+    const Acquisition cycle = Acquire();
+    result_ = cycle.result;
+    return cycle;
 }
 
 // Each step is tried whatever became of the one before.

@@ -29,6 +29,30 @@ struct Task_Traits {
     bool play_only = false;
 };
 
+/// What one acquisition was.
+struct Acquisition {
+    /// Most acquisitions are no more than their result.
+    Acquisition(Error::Code result_of_run, Error::Code reported_outcome = Error::None)
+        : result(result_of_run), reported(reported_outcome)
+    {
+    }
+
+    /// What it hands to the level search: a failure, or what the signal says of the level.
+    Error::Code result;
+    /// What it has to say of the outcome itself, before the level is judged: a C/V's points that overflowed or have
+    /// room, or the failure that ended it.
+    Error::Code reported;
+    /// Its measurement pass read its records back. Only an instrument's ranging asks.
+    bool read_back = false;
+};
+
+/// What the instrument that is ranged along with the tester makes of a cycle.
+enum class Instrument_Verdict {
+    Settled,
+    Measure_Again, ///< It has taken another range, or given its output to another quantity.
+    Failed,        ///< Error::Accessory_Access_Failed.
+};
+
 /// One run of the sequencer whose points are read back.
 struct Pass_Plan {
     Task_Description task;
@@ -44,7 +68,8 @@ public:
     Measured_Task(const Measured_Task&) = delete;
     Measured_Task& operator=(const Measured_Task&) = delete;
 
-    /// Leaves the outcome in Error_Code. The amplifiers are safe afterwards, even when memory runs out on the way.
+    /// Leaves the outcome in Error_Code. The steps that decide return their verdicts, and only this, Drive_Sample,
+    /// Cycle and Make_Safe write the field. The amplifiers are safe afterwards, even when memory runs out on the way.
     void Execute();
 
 protected:
@@ -60,7 +85,7 @@ protected:
     /// What the family's set-up is told of the run.
     [[nodiscard]] virtual Run_Shape Shape() const = 0;
     /// Sets the signal path up and runs the passes at the request's level.
-    virtual Error::Code Acquire() = 0;
+    virtual Acquisition Acquire() = 0;
     [[nodiscard]] virtual Ramp_Demand Steepest_Ramp() const = 0;
     /// Writes the results over the request's parameters, which are gone from then on.
     virtual void Unpack() = 0;
@@ -68,9 +93,11 @@ protected:
     /// For an instrument that is ranged along with the tester. Comes before everything else.
     virtual Error::Code Prepare_Instrument() { return Error::None; }
     /// The instrument's ranging decision, asked once for every cycle at the settled level, with whether the cycle gave
-    /// charges. True: it has taken another range, or given its output to another quantity, and the cycle is to be
-    /// measured again.
-    virtual bool Instrument_Took_Another_Range(bool /*has_charges*/) { return false; }
+    /// charges.
+    virtual Instrument_Verdict Judge_Instrument(const Acquisition& /*cycle*/, bool /*has_charges*/)
+    {
+        return Instrument_Verdict::Settled;
+    }
 
     /// Judges the levels that were converted and the largest task that will run. Clears the records from which the
     /// results will come, so that a run which fails cannot return those of an earlier request.
@@ -113,8 +140,7 @@ private:
     void Limit_Level();
     void Drive_Sample();
     void Cycle();
-    void Acquire_Afresh();
-    void Report_Unranged_Result();
+    Acquisition Acquire_Afresh();
     void Make_Safe();
     Error::Code Choose_Charge_Scale(const Header_Setup& setup);
 

@@ -112,7 +112,7 @@ private:
 
     [[nodiscard]] Run_Shape Shape() const override { return Sweep_Shape(request_); }
 
-    Error::Code Acquire() override
+    Acquisition Acquire() override
     {
         const int64_t length_us = Sweep_Length(request_) / Ticks_Per_us;
         if (length_us > Selected_Capabilities().Max_Task_Length)

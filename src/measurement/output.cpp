@@ -61,9 +61,9 @@ Error::Code Start_Output(Tester_Request_Block& request, const Task_Description& 
 {
     if (const Error::Code refusal = Check_Task_Fits(task))
         return refusal;
-    if (!Prepare_Amplifier_For_DC_Task(request, largest_drive_code)) {
+    if (const Error::Code refusal = Prepare_Amplifier_For_DC_Task(request, largest_drive_code)) {
         Release_Amplifiers(request);
-        return Outcome_Of(request);
+        return refusal;
     }
     // Even a download that fails may have reached the tester.
     Output_Started = true;

@@ -201,7 +201,7 @@ private:
         return {.points = 2 * Longest().count, .period = Longest().divider, .unmeasured = !any_measured_};
     }
 
-    Error::Code Acquire() override
+    Acquisition Acquire() override
     {
         const Tester_Capability_Record& tester = Selected_Capabilities();
         const int64_t length_us = Longest().Period() / Ticks_Per_us;

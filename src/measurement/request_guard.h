@@ -7,11 +7,6 @@
 
 namespace qmb {
 
-inline Error::Code Outcome_Of(const Tester_Request_Block& request)
-{
-    return static_cast<Error::Code>(request.Error_Code);
-}
-
 /// Runs a task. One that runs out of memory must not leave "Valid Data" behind. False only without a request.
 template <typename Request, typename Task>
 bool Run_Guarded(Request* request, Task task) noexcept

@@ -132,7 +132,12 @@ bool Read_Single_Point(DC_Bias_Request& request, Result_Record& point)
     Single_Point_Level = common.Amplification_Level;
     if (common.Error_Code != Error::None)
         rest();
-    healthy = read && !Check_Amplifier_Fault_During_Task(common);
+    if (read) {
+        const Error::Code fault = Check_Amplifier_Fault_During_Task(common);
+        if (fault != Error::None)
+            common.Error_Code = fault;
+        healthy = fault == Error::None;
+    }
     return healthy;
 }
 

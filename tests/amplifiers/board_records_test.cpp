@@ -241,9 +241,9 @@ TEST_F(External_200V, The_Recorded_Gain_Is_The_One_In_Force)
 
     world.Fail("W 4A: 01 7F");
     Tester_Request_Block request{};
-    EXPECT_FALSE(Prepare_Amplifier_For_Task(request, 1));
+    EXPECT_NE(Prepare_Amplifier_For_Task(request, 1), 0);
     world.fails = nullptr;
-    EXPECT_TRUE(Prepare_Amplifier_For_Task(request, 1));
+    EXPECT_EQ(Prepare_Amplifier_For_Task(request, 1), 0);
     EXPECT_EQ(External_Amp_Gain, 0);
     EXPECT_EQ(amplifier.expander.output, 0x7F);
 

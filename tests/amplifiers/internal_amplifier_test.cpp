@@ -290,14 +290,13 @@ TEST_F(Internal_Amplifier, A_Task_Needs_A_Healthy_Amplifier_Before_And_Between_I
     Select_With(Controller_Amplifier::Sequenced_500V);
     EXPECT_EQ(Check_Amplifier_Ready_For_Task({.Internal_Reference_2 = 1}), 90);
     Tester_Request_Block request{.Amplifier_Mode = 1};
-    EXPECT_FALSE(Check_Amplifier_Fault_During_Task(request));
+    EXPECT_EQ(Check_Amplifier_Fault_During_Task(request), 0);
     for (const auto& [fault, error] : {std::pair{0x10, 92}, {0x20, 93}, {0, 53}}) {
         controller->fault = fault;
         if (error == 53)
             world.Fail("R 4E");
         EXPECT_EQ(Check_Amplifier_Ready_For_Task(request), error);
-        EXPECT_TRUE(Check_Amplifier_Fault_During_Task(request));
-        EXPECT_EQ(request.Error_Code, error);
+        EXPECT_EQ(Check_Amplifier_Fault_During_Task(request), error);
     }
 }
 

@@ -21,20 +21,10 @@ protected:
     /// The error with which the request is refused, or 0.
     int32_t Prepare(double drive_volts = 1, bool dc = false)
     {
-        request.Error_Code = 0;
-        const bool ready =
-            (dc ? Prepare_Amplifier_For_DC_Task : Prepare_Amplifier_For_Task)(request, Code_Of(drive_volts));
-        EXPECT_EQ(ready, request.Error_Code == 0);
-        return request.Error_Code;
+        return (dc ? Prepare_Amplifier_For_DC_Task : Prepare_Amplifier_For_Task)(request, Code_Of(drive_volts));
     }
 
-    int32_t Fault()
-    {
-        request.Error_Code = 0;
-        const bool stop = Check_Amplifier_Fault_During_Task(request);
-        EXPECT_EQ(stop, request.Error_Code != 0);
-        return request.Error_Code;
-    }
+    int32_t Fault() { return Check_Amplifier_Fault_During_Task(request); }
 
     /// The waits, and the writes that start with `prefix`, without it.
     Trace Take_Writes(const std::string& prefix)
@@ -113,7 +103,7 @@ TEST_F(Routes, Each_Board_Has_Its_Own_Patterns_On_Each_Link)
         sim::Bytes outputs{board.output};
         for (const int32_t above : {1, 2}) {
             request.Amplification_Level = Highest_Level() + above;
-            EXPECT_TRUE(Clamp_Amplifier_Voltage(request));
+            EXPECT_EQ(Clamp_Amplifier_Voltage(request), 0);
             outputs.push_back(board.output);
         }
         EXPECT_EQ(outputs, row.ac_by_level);
@@ -141,8 +131,7 @@ TEST_F(Routes, The_Interface_Is_Switched_By_Its_Commands_And_Names_Its_Faults)
         EXPECT_EQ(Fault(), error);
     }
     hvi.flags = 0x40;
-    EXPECT_FALSE(Clamp_Amplifier_Voltage(request));
-    EXPECT_EQ(request.Error_Code, 131);
+    EXPECT_EQ(Clamp_Amplifier_Voltage(request), 131);
     EXPECT_EQ(request.Amplification_Level, 0);
 
     Take(Everything);
@@ -399,11 +388,10 @@ TEST_F(Routes, Route_Control_Closes_Route_3_And_Only_One_Channel_Is_Ever_Live)
     Select();
     request.HV_Channel = 2;
     ASSERT_EQ(Prepare(), 0);
-    EXPECT_FALSE(Run_Amplifier_Route_Control(request));
-    EXPECT_EQ(request.Error_Code, 31);
+    EXPECT_EQ(Run_Amplifier_Route_Control(request), 31);
 
     request.HV_Channel = 1;
-    EXPECT_TRUE(Run_Amplifier_Route_Control(request));
+    EXPECT_EQ(Run_Amplifier_Route_Control(request), 0);
     EXPECT_EQ(first.Live_Route(), 3);
     EXPECT_EQ(second.Live_Route(), 0);
 
@@ -411,12 +399,11 @@ TEST_F(Routes, Route_Control_Closes_Route_3_And_Only_One_Channel_Is_Ever_Live)
     EXPECT_FALSE(path->Route_Is_Live());
 
     first.fault = true;
-    EXPECT_FALSE(Run_Amplifier_Route_Control(request));
-    EXPECT_EQ(request.Error_Code, 49);
+    EXPECT_EQ(Run_Amplifier_Route_Control(request), 49);
     EXPECT_FALSE(path->Route_Is_Live());
 
     first.fault = false;
-    EXPECT_TRUE(Run_Amplifier_Route_Control(request));
+    EXPECT_EQ(Run_Amplifier_Route_Control(request), 0);
     Unload();
     EXPECT_FALSE(path->Route_Is_Live());
 }

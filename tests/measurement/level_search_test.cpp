@@ -108,10 +108,19 @@ public:
             return true;
         Last_Amplification_Level = L;
         --L;
-        return Clamp_Amplifier_Voltage(request_); // (e)
+        return Clamp(); // (e)
     }
 
 private:
+    /// The route's failure, if it has one, is the outcome.
+    bool Clamp()
+    {
+        const Error::Code failure = Clamp_Amplifier_Voltage(request_);
+        if (failure != Error::None)
+            request_.Error_Code = failure;
+        return failure == Error::None;
+    }
+
     bool Count_Attempt(const Tester_Capability_Record& tester)
     {
         request_.Range_Value = 0;
@@ -124,7 +133,7 @@ private:
     {
         Last_Amplification_Level = request_.Amplification_Level;
         ++request_.Amplification_Level;
-        if (!Clamp_Amplifier_Voltage(request_)) // (e)
+        if (!Clamp()) // (e)
             return false;
         if (request_.Amplification_Level == Last_Amplification_Level) {
             request_.Error_Code = c;
@@ -245,7 +254,12 @@ TEST_P(Level_Search_Test, DecidesAsItsPlainModel)
             const After expected{model_again, modelled, Last_Amplification_Level};
 
             Last_Amplification_Level = last_level;
-            again = search_under_test.Decide_Auto_Amplification(static_cast<Error::Code>(result), ramp);
+            // Written as the task writes it.
+            const Level_Search::Outcome outcome = search_under_test.Decide_Auto_Amplification(
+                static_cast<Error::Code>(request.Error_Code), static_cast<Error::Code>(result), ramp);
+            again = !outcome;
+            if (outcome)
+                request.Error_Code = *outcome;
             const After found{again, request, Last_Amplification_Level};
             ASSERT_EQ(found.Differences(expected), "")
                 << "search " << search << ": min " << record.Min_Amplification_Level << " top " << top << " attempts "

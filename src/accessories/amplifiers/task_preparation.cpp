@@ -28,14 +28,6 @@ bool Asks_For_External_Amplifier(const Tester_Request_Block& request)
     return request.Amplifier_Mode > Internal_Amplifier_Mode;
 }
 
-/// True when there is no error. An earlier code stays in the request then.
-bool Passes(Tester_Request_Block& request, Error::Code error)
-{
-    if (error != Error::None)
-        request.Error_Code = error;
-    return error == Error::None;
-}
-
 void Limit_Level(Tester_Request_Block& request)
 {
     request.Amplification_Level =
@@ -213,37 +205,38 @@ Error::Code Check_Amplifier_Ready_For_Task(const Tester_Request_Block& request)
                                                                      : Error::None;
 }
 
-bool Prepare_Amplifier_For_Task(Tester_Request_Block& request, int32_t largest_drive_code)
+Error::Code Prepare_Amplifier_For_Task(Tester_Request_Block& request, int32_t largest_drive_code)
 {
-    return Passes(request, Prepare(request, largest_drive_code, Coupling::AC));
+    return Prepare(request, largest_drive_code, Coupling::AC);
 }
 
-bool Prepare_Amplifier_For_DC_Task(Tester_Request_Block& request, int32_t largest_drive_code)
+Error::Code Prepare_Amplifier_For_DC_Task(Tester_Request_Block& request, int32_t largest_drive_code)
 {
-    return Passes(request, Prepare(request, largest_drive_code, Coupling::DC));
+    return Prepare(request, largest_drive_code, Coupling::DC);
 }
 
-bool Check_Amplifier_Fault_During_Task(Tester_Request_Block& request)
+Error::Code Check_Amplifier_Fault_During_Task(const Tester_Request_Block& request)
 {
-    return !Passes(request, Find_Fault(request));
+    return Find_Fault(request);
 }
 
-bool Clamp_Amplifier_Voltage(Tester_Request_Block& request)
+Error::Code Clamp_Amplifier_Voltage(Tester_Request_Block& request)
 {
     // The route of a built-in sample has not had its voltage checked, and must stay open.
     if (!Asks_For_External_Amplifier(request) || HV_Interface_Detected || Measures_Built_In_Sample(request)) {
         Limit_Level(request);
-        return true;
+        return Error::None;
     }
-    if (Passes(request, Select_Amplifier_Route(request.HV_Channel, request.HV_Route, request.Amplification_Level)))
-        return true;
-    request.Amplification_Level = 0;
-    return false;
+    const Error::Code status =
+        Select_Amplifier_Route(request.HV_Channel, request.HV_Route, request.Amplification_Level);
+    if (status != Error::None)
+        request.Amplification_Level = 0;
+    return status;
 }
 
-bool Run_Amplifier_Route_Control(Tester_Request_Block& request)
+Error::Code Run_Amplifier_Route_Control(const Tester_Request_Block& request)
 {
-    return Passes(request, Select_Auxiliary_Route(request));
+    return Select_Auxiliary_Route(request);
 }
 
 bool Uses_External_Route(const Tester_Request_Block& request)
