@@ -28,6 +28,20 @@ bool Drifts_Too_Much(Error::Code result)
            result == Error::Level_Must_Be_Reduced;
 }
 
+/// How the run at a level came to it, from the level of the previous run.
+enum class Approach {
+    From_Below,
+    Started_Here, ///< A search at its first level, or one whose level did not change.
+    From_Above,
+};
+
+Approach Approach_To(int32_t level)
+{
+    if (Last_Amplification_Level < level)
+        return Approach::From_Below;
+    return Last_Amplification_Level == level ? Approach::Started_Here : Approach::From_Above;
+}
+
 bool Fits_Next_Lower_Level(int64_t largest_sense, int32_t level)
 {
     return level != 0 &&
@@ -87,10 +101,15 @@ Error::Code Check_Over_Range(const Tester_Request_Block& request, int64_t larges
     if (Exceeds_Over_Range_Limit(largest_sense))
         return Error::Amplification_Too_High;
 
-    // A search that is on its way down goes on until a level overflows.
+    // A search that did not come up from the level below goes on down until a level overflows.
     const int32_t level = request.Amplification_Level;
-    const bool try_lower = Fits_Next_Lower_Level(largest_sense, level) || Last_Amplification_Level >= level;
+    const bool try_lower = Fits_Next_Lower_Level(largest_sense, level) || Approach_To(level) != Approach::From_Below;
     return try_lower ? Error::Amplification_Too_Low : Error::None;
+}
+
+void Start_Search_At(int32_t level)
+{
+    Last_Amplification_Level = level;
 }
 
 Error::Code Combined_Result(Error::Code first, Error::Code second)
@@ -187,20 +206,22 @@ bool Level_Search::Count_Attempt()
     return request_.Attempt_Count <= Selected_Capabilities().Max_Amplification_Attempts || On_Its_Way_Down();
 }
 
-/// A search on its way down ends by itself at the lowest level, and is let finish whatever its attempts. One below
-/// the lowest level runs again without a change, and so is not.
+/// A search that came down to its level ends by itself at the lowest level, and is let finish whatever its attempts.
+/// One below the lowest level runs again without a change, and so is not. Nor is one that started at its level: it may
+/// not go down at all.
 bool Level_Search::On_Its_Way_Down() const
 {
     const int32_t level = request_.Amplification_Level;
-    return Last_Amplification_Level > level && level >= Selected_Capabilities().Min_Amplification_Level;
+    return Approach_To(level) == Approach::From_Above && level >= Selected_Capabilities().Min_Amplification_Level;
 }
 
-/// The failure of the amplifier's route, when it could not follow.
+/// The failure of the amplifier's route, when it could not follow. The next run comes from the level left.
 Error::Code Level_Search::Move_Level(int32_t step)
 {
-    Last_Amplification_Level = request_.Amplification_Level;
+    previous_level_ = request_.Amplification_Level;
+    Last_Amplification_Level = previous_level_;
     request_.Amplification_Level =
-        std::min(Saturate(int64_t{Last_Amplification_Level} + step), Selected_Capabilities().Top_Amplification_Level);
+        std::min(Saturate(int64_t{previous_level_} + step), Selected_Capabilities().Top_Amplification_Level);
     return Clamp_Amplifier_Voltage(request_);
 }
 
@@ -209,7 +230,7 @@ Level_Search::Outcome Level_Search::Step_Up(Error::Code result)
 {
     if (const Error::Code failure = Move_Level(+1))
         return failure;
-    if (request_.Amplification_Level == Last_Amplification_Level)
+    if (request_.Amplification_Level == previous_level_)
         return result;
     request_.Level_Changed_Flag = 0;
     return std::nullopt;

@@ -27,6 +27,10 @@ Error::Code Check_Over_Range(const Tester_Request_Block& request, int64_t larges
 /// The result of two passes together: the first failure, else the worst overflow; room only if both have it.
 Error::Code Combined_Result(Error::Code first, Error::Code second);
 
+/// Makes the search of the coming run start at `level`, as though the previous run had been made at it: it tries the
+/// lower levels first, and the compensation keeps the DACs that it has.
+void Start_Search_At(int32_t level);
+
 /// The search for the level during one measurement.
 class Level_Search {
 public:
@@ -48,6 +52,8 @@ private:
     Outcome Step_Down();
 
     Tester_Request_Block& request_;
+    /// The level that the search last moved from.
+    int32_t previous_level_ = 0;
     /// The search came up to this level because the one below overflowed, so room to spare does not send it back.
     bool below_overflowed_ = false;
     /// The level to which a drift that could not be compensated sent the search: the one below failed it.

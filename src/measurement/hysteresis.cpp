@@ -64,7 +64,7 @@ private:
 
     Error::Code Build_Tables() override
     {
-        Last_Amplification_Level = common_.Amplification_Level;
+        Start_Search_At(common_.Amplification_Level);
         Choose_Waveform_Mode(Sweep_Length(request_));
 
         const int64_t point_words = int64_t{request_.Point_Count} * words_per_point_;

@@ -12,7 +12,10 @@
 namespace qmb {
 
 inline constexpr int32_t Default_Amplification_Level = 1;
-/// The level of the previous run.
+/// The level of the previous run, kept from one call to the next. A run compares its own level with it: the
+/// compensation loads its DACs afresh for another level, and the level search tells by it which way it is going. The
+/// search, and a hysteresis that starts its search (Start_Search_At), write it before a run; a task that remembers its
+/// level writes the level reached at its end.
 inline int32_t Last_Amplification_Level = Default_Amplification_Level;
 inline const Load_State Amplification_State{Last_Amplification_Level};
 
