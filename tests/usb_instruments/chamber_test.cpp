@@ -720,6 +720,35 @@ TEST_F(Chamber, Refuses_Commands_While_Absent_Or_Not_Initialised)
     }
 }
 
+// A set point, a move and a line for the sensor are refused as soon as the record says "not initialised". Any other
+// command is refused only once the chamber is open, so a chamber that cannot be opened gives 151 for it, and no box.
+TEST_F(Chamber, Is_Refused_As_Not_Initialised_By_The_Export_Before_It_Is_Opened_And_By_The_Command_After)
+{
+    Start();
+    device.initialised = false;
+    ASSERT_EQ(Thermex_77TX_Read_Status(&copy), 0);
+    device.refuses_to_open = true;
+    world.log.clear();
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t error;
+    } calls[] = {
+        {"set point", [] { return Thermex_77TX_Set_Temperature(40); }, 177},
+        {"move", [] { return Thermex_77TX_Motor_Move(5, 0, 1); }, 177},
+        {"sensor", Thermex_77TX_Get_Philtec_Target, 177},
+        {"stop", Thermex_77TX_Motor_Stop, 151},
+        {"display", [] { return Thermex_77TX_Write_To_LCD(0, "x"); }, 151},
+        {"digital reads", [] { return Thermex_77TX_Set_Philtec_Digital_Reads(1); }, 151},
+    };
+    for (const auto& [what, call, error] : calls) {
+        EXPECT_EQ(call(), error) << what;
+        EXPECT_EQ(record.Status.Last_Error, error) << what;
+        EXPECT_EQ(Take_Exchanges(), error == 177 ? Trace{"warning : The Thermex 77TX is not initialized."} : Trace{})
+            << what;
+    }
+}
+
 // What may follow the failed transfer is the stop of a motor that the call set going, tried twice: the link may be
 // back.
 TEST_F(Chamber, A_Failed_Transfer_Ends_The_Call_With_Its_Own_Code)
