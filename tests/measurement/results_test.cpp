@@ -263,5 +263,26 @@ TEST_F(Task_Test, AShortRunOfFamily48IsReadBackWithTheFastSenseCalibration)
     EXPECT_NEAR(peak(3, 100 * Microsecond).Charge, unscaled.Charge, 1);
 }
 
+// Recalling the calibration reads the CSense offsets, which puts family 48 back in the normal mode. The read-back must
+// still take the sense calibration of the mode that the tester was last set up for, as it did before the recall.
+TEST_F(Task_Test, ARecallOfTheCalibrationLeavesTheReadBackOfFamily48WithItsSenseCalibration)
+{
+    Connect(Model_Of_Family(48), sim::Sample::Capacitor(280 * pF));
+    What_Is_Tester_USD()->Has_ADC_Scale = 1;
+    const std::array<int32_t, 9> scale{1, 1, 1, 1, 3, 1, 1, 1, 1};
+    EXPECT_EQ(Write_Tester_ADC_Scale(scale.data()), 0);
+    Recall_Calibration_Values_from_EEPROM();
+    const auto pulse_charge = [&] {
+        const auto request = Pulses({2}, 10 * Microsecond);
+        EXPECT_EQ(Run(request), 0);
+        return request.Results()[0].Charge;
+    };
+    EXPECT_EQ(Run(Hysteresis(Triangle(2), 10 * Microsecond)), 0); // short enough for the fast mode
+    const int32_t before = pulse_charge();
+    Recall_Calibration_Values_from_EEPROM();
+    EXPECT_NE(before, 0);
+    EXPECT_NEAR(pulse_charge(), before, 1);
+}
+
 } // namespace
 } // namespace qmb::test
