@@ -27,9 +27,9 @@ enum Code : int32_t {
 // Written by the hysteresis table builders, by every measured task on a full-size tester, by the header set-ups of
 // families 48 and 100 to 103 and by the low-resistance range configuration of families 100 to 103, which always puts
 // the normal mode back. The mode is switched only by Switch_Waveform_Mode, which moves Previous_Fast_Mode with it.
-// Three writers clear Fast_Waveform_Mode alone and leave Previous_Fast_Mode, for the reason that Clear_Waveform_Mode
-// gives: the header set-up of family 48 and the read of the CSense offsets through it, and the tester selection
-// (Allocate_Task_Buffers) by itself.
+// Three writers clear Fast_Waveform_Mode alone through Clear_Waveform_Mode and leave Previous_Fast_Mode, for the
+// reason that it gives: the header set-up of family 48, the read of the CSense offsets, and the tester selection
+// (Allocate_Task_Buffers).
 inline bool Fast_Waveform_Mode = false; ///< Also chooses between a model's fast and normal record.
 inline bool Previous_Fast_Mode = false;
 inline bool Long_Acquisition = false;

@@ -11,6 +11,7 @@
 #include "tester/config_words.h"
 #include "tester/dispatch.h"
 #include "tester/models.h"
+#include "tester/waveform_mode.h"
 
 namespace qmb {
 namespace {
@@ -28,7 +29,7 @@ int32_t Entry_For_Level(std::span<const int32_t> table, int32_t level)
 
 void Allocate_Task_Buffers()
 {
-    Fast_Waveform_Mode = false;
+    Clear_Waveform_Mode();
     Charge_Polarity = 1;
     Task_Stream.clear();
     Task_Stream.reserve(Task_Stream_Bytes);
