@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "simulator/tester/test_head.h"
 #include "tests/measurement/task_fixture.h"
 
 namespace qmb::test {
@@ -89,6 +90,29 @@ TEST_P(Failures, ADriveThatCannotBePutToRestIsReported)
     Connect_Capacitor(120);
     world.Fail("OUT C7");
     EXPECT_EQ(Compensated().common.Error_Code, 7);
+}
+
+// The fault of the set-up is the outcome at once, whether or not the host stops ranging on any code: no level is
+// tried instead, no attempt is counted and nothing is driven.
+TEST_P(Failures, AHeadOutOfVirtualGroundEndsTheRunWithItsFault)
+{
+    Connect_Capacitor(70);
+    tester->Fit<sim::Test_Head>().in_virtual_ground = false;
+    for (const uint8_t stop_on_error : {0, 1}) {
+        SCOPED_TRACE(int{stop_on_error});
+        Set_Options({.Stop_Ranging_On_Error = stop_on_error});
+        sequencer->runs.clear();
+        const Outcome outcome = Measure(GetParam(), [](Tester_Request_Block& head) {
+            head.Auto_Amplification = 1;
+            head.Amplification_Level = 1;
+        });
+        EXPECT_EQ(outcome.common.Error_Code, 51);
+        EXPECT_EQ(outcome.common.Amplification_Level, 1);
+        EXPECT_EQ(outcome.common.Attempt_Count, 0);
+        EXPECT_EQ(Driven_Runs(), 0);
+        Expect_No_Charges(outcome);
+    }
+    Set_Options({});
 }
 
 INSTANTIATE_TEST_SUITE_P(, Failures, testing::ValuesIn(All_Tasks), testing::PrintToStringParamName());
