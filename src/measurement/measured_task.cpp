@@ -185,7 +185,7 @@ void Measured_Task::Cycle()
 /// What is left of an earlier acquisition is forgotten first.
 Acquisition Measured_Task::Acquire_Afresh()
 {
-    measurement_unread_ = false;
+    measured_records_ = Measured_Records::None_Read;
     const Acquisition cycle = Acquire();
     result_ = cycle.result;
     return cycle;
@@ -255,16 +255,19 @@ Pass_Plan Measured_Task::Plan_Pass(Pass pass, const Sweep& sweep, Task_Descripti
 Error::Code Measured_Task::Run_Pass(const Pass_Plan& plan, Error::Code earlier)
 {
     const bool measured = plan.read_back_code != Task::Reference_Pass;
-    if (Is_Hard(earlier)) {
-        measurement_unread_ |= measured;
+    const auto left_unread = [&] {
+        if (measured)
+            measured_records_ = Measured_Records::Left_Unread;
         return earlier;
-    }
+    };
+    if (Is_Hard(earlier))
+        return left_unread();
     if (const Error::Code failure = Start_Acquisition_And_Wait(plan.task))
         return failure;
-    if (earlier != Error::None) {
-        measurement_unread_ |= measured;
-        return earlier;
-    }
+    if (earlier != Error::None)
+        return left_unread();
+    if (measured && measured_records_ == Measured_Records::None_Read)
+        measured_records_ = Measured_Records::Read;
     return Read_Back_Task_Data({plan.read_back_code, plan.table, plan.fast_clock}, plan.points);
 }
 
@@ -285,7 +288,7 @@ Error::Code Measured_Task::Run_Measurement_Pass(const Pass_Plan& plan, Error::Co
 bool Measured_Task::Has_Charges() const
 {
     const int32_t outcome = std::abs(common_.Error_Code);
-    return !Is_Hard(result_) && !measurement_unread_ &&
+    return !Is_Hard(result_) && measured_records_ == Measured_Records::Read &&
            (outcome <= Error::Amplification_Too_Low || outcome == Error::Too_Many_Amplification_Loops);
 }
 

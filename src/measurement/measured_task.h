@@ -116,8 +116,8 @@ protected:
     /// The same, and judges the level by it. Drives nothing when the reference pass has failed.
     [[nodiscard]] Error::Code Run_Measurement_Pass(const Pass_Plan& plan, Error::Code reference = Error::None);
 
-    /// Whether the outcome is one with which the last acquisition's charges mean something: it read back every
-    /// measurement pass that it ran.
+    /// Whether the outcome is one with which the last acquisition's charges mean something: it ran a measurement pass,
+    /// and read back every one that it ran.
     [[nodiscard]] bool Has_Charges() const;
     /// Sense counts as charge counts, with the scale of the run and the words of the tester taken once for all points.
     struct Charge_Scaler {
@@ -146,9 +146,16 @@ private:
 
     Task_Traits traits_;
     Error::Code result_ = Error::None; ///< Of the last acquisition.
-    /// The last acquisition left a measurement pass unread, after an earlier pass had overflowed: its records hold
-    /// another pass's points, or none.
-    bool measurement_unread_ = false;
+    /// What the last acquisition's measurement passes have left in their records.
+    enum class Measured_Records {
+        /// It ended before a measurement pass, as a compensation may with the tester's overvoltage: they are an earlier
+        /// acquisition's, or empty.
+        None_Read,
+        Read, ///< Every measurement pass that it ran read them back.
+        /// One left them unread, after an earlier pass had overflowed: they hold another pass's points, or none.
+        Left_Unread,
+    };
+    Measured_Records measured_records_ = Measured_Records::None_Read;
     Tester_Charge_Scale charge_scale_{.Denominator = 1, .Numerator = 1};
 };
 

@@ -156,6 +156,22 @@ TEST_F(Ranging, ASearchBelowTheLowestLevelEndsWhenItsAttemptsAreUsedUp)
     EXPECT_THAT(Levels_Tried(), ElementsAre(1, 1, 1, 1, 1));
 }
 
+// The search ends at a level whose acquisition read no pass: the records are still those of the level below, which
+// overflowed, and they are no charges of this one, even with a code that keeps its charges.
+TEST_F(Ranging, AnAcquisitionThatReadsNoPassGivesNoCharges)
+{
+    // At 2 V, 3 uF overflows level 4 and fits level 5, the highest of family 45's own.
+    Connect(Model_Of_Family(45), sim::Sample::Capacitor(3e-6));
+    sequencer->drift_amperes = 10e-9;
+    // From the first run with drive on, the tester reports its negative overvoltage: at level 5 the compensation's.
+    sequencer->before_task = [this](const sim::Task&) { sequencer->forced_status = Driven_Runs() >= 1 ? 0x80 : 0; };
+    const Outcome outcome = From_Level(4, Task_Kind::Hysteresis, 1);
+    EXPECT_EQ(outcome.common.Error_Code, -3);
+    EXPECT_EQ(outcome.common.Amplification_Level, 5);
+    EXPECT_EQ(Driven_Runs(), 1);
+    EXPECT_TRUE(std::ranges::all_of(outcome.results, [](const Result_Record& result) { return result.Charge == 0; }));
+}
+
 // At level 2 family 80 needs 0.8 ms per volt. A hysteresis must reach its peak in a quarter of its length.
 TEST_F(Ranging, RampTooFastForTheLevel)
 {
