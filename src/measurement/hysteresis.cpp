@@ -162,11 +162,8 @@ private:
         time_step_ = Time_Step();
 
         const bool compensate = common_.Compensation != 0;
-        if (Host_Options.Raw_Values_Option != 0 || (!compensate && common_.Measurement_Pass_Only != 0)) {
-            Acquisition cycle = Run_Measurement_Pass(Plan_Of(Pass::Measurement));
-            cycle.read_back = true;
-            return cycle;
-        }
+        if (Host_Options.Raw_Values_Option != 0 || (!compensate && common_.Measurement_Pass_Only != 0))
+            return Run_Measurement_Pass(Plan_Of(Pass::Measurement));
         if (compensate && Host_Options.Skip_Compensation == 0) {
             if (const Error::Code failure = Run_Compensation_Loop(common_, length_us).result)
                 return failure;
@@ -174,18 +171,14 @@ private:
 
         common_.Compensation_Attempt_Count = 0;
         const Error::Code reference = Run_Reference_Pass(Plan_Of(Pass::Reference));
-        Acquisition cycle = Run_Measurement_Pass(Plan_Of(Pass::Measurement), reference);
-        cycle.read_back = reference == Error::None;
-        return cycle;
+        return Run_Measurement_Pass(Plan_Of(Pass::Measurement), reference);
     }
 
-    /// The measurement pass reads its records back unless the cycle ends before it or its reference pass overflows.
-    /// A pass that fails to read them is a hard failure, and leaves no charges.
-    Instrument_Verdict Judge_Instrument(const Acquisition& cycle, bool has_charges) override
+    Instrument_Verdict Judge_Instrument(bool has_charges) override
     {
         if (!vibrometer_)
             return Instrument_Verdict::Settled;
-        switch (vibrometer_->Judge_Cycle(sweep_.measured, has_charges && cycle.read_back)) {
+        switch (vibrometer_->Judge_Cycle(sweep_.measured, has_charges)) {
         case Vibrometer_Ranging::Verdict::Measure_Again:
             return Instrument_Verdict::Measure_Again;
         case Vibrometer_Ranging::Verdict::Failed:

@@ -170,7 +170,7 @@ void Measured_Task::Cycle()
 
         // A cycle is settled when its level is, and the instrument that is ranged along with the tester keeps its
         // range.
-        switch (Judge_Instrument(cycle, Has_Charges())) {
+        switch (Judge_Instrument(Has_Charges())) {
         case Instrument_Verdict::Measure_Again:
             continue;
         case Instrument_Verdict::Failed:

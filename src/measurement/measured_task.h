@@ -42,8 +42,6 @@ struct Acquisition {
     /// What it has to say of the outcome itself, before the level is judged: a C/V's points that overflowed or have
     /// room, or the failure that ended it.
     Error::Code reported;
-    /// Its measurement pass read its records back. Only an instrument's ranging asks.
-    bool read_back = false;
 };
 
 /// What the instrument that is ranged along with the tester makes of a cycle.
@@ -93,11 +91,8 @@ protected:
     /// For an instrument that is ranged along with the tester. Comes before everything else.
     virtual Error::Code Prepare_Instrument() { return Error::None; }
     /// The instrument's ranging decision, asked once for every cycle at the settled level, with whether the cycle gave
-    /// charges.
-    virtual Instrument_Verdict Judge_Instrument(const Acquisition& /*cycle*/, bool /*has_charges*/)
-    {
-        return Instrument_Verdict::Settled;
-    }
+    /// charges: only then are its records this cycle's.
+    virtual Instrument_Verdict Judge_Instrument(bool /*has_charges*/) { return Instrument_Verdict::Settled; }
 
     /// Judges the levels that were converted and the largest task that will run. Clears the records from which the
     /// results will come, so that a run which fails cannot return those of an earlier request.
