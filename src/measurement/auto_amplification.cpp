@@ -28,10 +28,11 @@ bool Drifts_Too_Much(Error::Code result)
            result == Error::Level_Must_Be_Reduced;
 }
 
-/// How the run at a level came to it, from the level of the previous run.
+/// How the run at a level came to it, from the level of the run before: the level that the search last moved from or,
+/// before its first move, the level that a hysteresis starts at, or what the call before left in the level word.
 enum class Approach {
     From_Below,
-    Started_Here, ///< A search at its first level, or one whose level did not change.
+    Started_Here, ///< The run before was made at this level.
     From_Above,
 };
 
