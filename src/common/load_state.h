@@ -4,31 +4,24 @@
 
 #include <functional>
 
+#include "common/declared_state.h"
+
 namespace qmb {
 
-class Load_State {
+class Load_State : public Declared_List<Load_State> {
 public:
     /// Remembers the values that the variables have now. Declare it right after them, at namespace scope.
     template <typename... Variable>
-    explicit Load_State(Variable&... variables)
-        : restore_([&variables..., ... initial = variables] { ((variables = Variable(initial)), ...); })
+    explicit Load_State(Variable&... variables) : restore_(Snapshot_Of(variables...))
     {
-        first_ = this;
     }
-
-    Load_State(const Load_State&) = delete;
-    Load_State& operator=(const Load_State&) = delete;
 
     static void Restore_All()
     {
-        for (const Load_State* state = first_; state != nullptr; state = state->next_)
-            state->restore_();
+        For_Each([](const Load_State& state) { state.restore_(); });
     }
 
 private:
-    static inline const Load_State* first_ = nullptr;
-
-    const Load_State* next_ = first_;
     std::function<void()> restore_;
 };
 

@@ -6,9 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "common/declared_state.h"
+
 namespace qmb {
 
-class Tester_State {
+class Tester_State : public Declared_List<Tester_State> {
 public:
     /// What every group held when they were taken.
     using Values = std::vector<std::function<void()>>;
@@ -17,23 +19,14 @@ public:
     /// right after them, at namespace scope.
     template <typename... Variable>
     explicit Tester_State(Variable&... variables)
-        : take_([&variables...] {
-              return std::function<void()>(
-                  [&variables..., ... held = variables] { ((variables = Variable(held)), ...); });
-          }),
-          forget_([&variables..., ... initial = variables] { ((variables = Variable(initial)), ...); })
+        : take_([&variables...] { return Snapshot_Of(variables...); }), forget_(Snapshot_Of(variables...))
     {
-        first_ = this;
     }
-
-    Tester_State(const Tester_State&) = delete;
-    Tester_State& operator=(const Tester_State&) = delete;
 
     static Values Take_All()
     {
         Values values;
-        for (const Tester_State* state = first_; state != nullptr; state = state->next_)
-            values.push_back(state->take_());
+        For_Each([&values](const Tester_State& state) { values.push_back(state.take_()); });
         return values;
     }
 
@@ -46,14 +39,10 @@ public:
     /// As for a tester that the library has not looked at yet.
     static void Forget_All()
     {
-        for (const Tester_State* state = first_; state != nullptr; state = state->next_)
-            state->forget_();
+        For_Each([](const Tester_State& state) { state.forget_(); });
     }
 
 private:
-    static inline const Tester_State* first_ = nullptr;
-
-    const Tester_State* next_ = first_;
     std::function<std::function<void()>()> take_;
     std::function<void()> forget_;
 };
